@@ -660,17 +660,37 @@ public:
     // strSql delivers the rows of the list statement's shape, one controller's
     // rows next to each other. Empties the list first (without deleting).
     bool GetDeviceBySql(std::vector<DEVICE*>* pVecDevice, const QString& strSql);
-    // Rewrites the controller and its doors in one transaction: doors left out are
-    // marked removed, doors named again are made present in their old rows.
-    bool ModifyDevice(DEVICE device);
+    // The controller dialog's store, in one transaction and only while the
+    // controller (with its doors) is at the version the dialog read
+    // (device.nRowVersion), else refused with the other-operator text
+    // (*pbOvertaken set). It writes the controller's columns and what the
+    // dialog owns of each door (name, area, readers, in use): doors left out
+    // are marked removed, doors named again are made present in their old
+    // rows. A present door keeps its parameters and anti-passback as stored;
+    // a door new to the controller, or back on it, takes the record's.
+    bool ModifyDevice(DEVICE device, bool* pbOvertaken = nullptr);
+    // "Name(code)" of a controller in a message: its remark, else its address.
+    static QString DeviceRowName(const DEVICE& device);
+    // The in-service switch: ENABLE of the controller and of its present
+    // doors, and nothing else, on the rows as stored now; refused with the
+    // other-operator text naming strName for a controller deleted meanwhile
+    // (*pbGone set).
+    bool SetDeviceInService(int nDeviceCode, int nEnable, const QString& strName, bool* pbGone = nullptr);
     // The door parameters the door-parameter dialog sets (state, hold time,
     // close timeout, always-open and holiday schedules) of one present door,
     // and nothing else of the door or its controller; refused for a door the
-    // controller does not have.
-    bool ModifyDoorParameters(const DEVICE_DOOR& door);
-    // The controller's address, subnet mask, gateway and login password, and
-    // nothing else of it; refused for a controller that is not stored.
-    bool ModifyDeviceNetwork(const DEVICE& device);
+    // controller does not have. *pnVersion, when given, receives the
+    // controller's version after the store.
+    bool ModifyDoorParameters(const DEVICE_DOOR& door, qint64* pnVersion = nullptr);
+    // The network dialog's store: the controller's address, subnet mask and
+    // gateway (bAddress) and its login password (bPassword), nothing else,
+    // only while the controller is at device.nRowVersion (else refused as
+    // ModifyDevice is). *pnVersion, when given, receives the version after.
+    bool ModifyDeviceNetwork(const DEVICE& device, bool bAddress, bool bPassword, bool* pbOvertaken = nullptr,
+                             qint64* pnVersion = nullptr);
+    // Whether the controller is still at device.nRowVersion, asked before a
+    // dialog writes the controller itself; refused as ModifyDevice is.
+    bool DeviceAtVersion(const DEVICE& device, bool* pbOvertaken);
     // The access state and anti-passback (DoorSetting) of present doors of
     // one controller, all or none: refused for a controller or door that is
     // no longer stored.
@@ -940,9 +960,31 @@ public:
     // Why a group cannot be stored as it is ("" when it can): a small group
     // lists more members than a controller's door group holds.
     static QString ComboMembersRefusal(const COMBOCARD_GROUP& group);
-    bool AddMuchCardOpenDoor(COMBOCARD_GROUP group);
+    // A new group of a door: refused with the other-operator text (and
+    // *pbOvertaken set) when the door has a group already, one another
+    // operator stored since this window listed the door free.
+    bool AddMuchCardOpenDoor(COMBOCARD_GROUP group, bool* pbOvertaken = nullptr);
+    // The group with its members, stored as it is over whatever is stored.
     bool ModifyMuchCardOpenDoor(COMBOCARD_GROUP group);
+    // A dialog's store of a group it read: only while the group with its
+    // members is still at the version read (group.nRowVersion), else refused
+    // with the other-operator text naming the group and *pbOvertaken set
+    // (the window reads the group again, the dialog keeps what was typed).
+    bool StoreComboGroupAsRead(const COMBOCARD_GROUP& group, bool* pbOvertaken);
+    // The group's name in a message: its door's name and its id.
+    static QString ComboGroupName(const COMBOCARD_GROUP& group);
+    // ENABLE alone, whether or not such a group is stored (the open-mode
+    // dialog switches whatever group its door has).
     bool SetMuchCardOpenDoorEnable(QString strGroupId, bool bEnable);
+    // The page's switch of a listed group: ENABLE alone on the group as
+    // stored now, refused with the other-operator text naming strName when
+    // the group was deleted meanwhile (*pbOvertaken set).
+    bool EnableStoredComboGroup(const QString& strGroupId, bool bEnable, const QString& strName,
+                                bool* pbOvertaken = nullptr);
+    // One group as the window keeps it (with its roles and version), read
+    // again: a dialog opens from it, and the window takes it after a store
+    // or a refusal. Gone: no group of an enabled door has the id.
+    RowRead ReadStoredComboGroup(const QString& strGroupId, COMBOCARD_GROUP* pGroup);
     bool DeleteMuchCardOpenDoor(QString strGroupId);
     // The person SELECT behind the persons a multi-card group may offer for the
     // given doors (controller code -> door numbers "0,2") or roles ("4,9"): active
@@ -1493,9 +1535,18 @@ private:
     // given the columns; refused with strMissing when there is no such row.
     bool UpdateLockedRow(const QString& strTable, const QString& strWhere, const SqlColumnValues& cols,
                          const QString& strMissing);
+    // devices.cpp: the controller's version as stored.
+    bool ReadDeviceVersion(int nDeviceCode, qint64* pnVersion);
+    // devices.cpp: cols (when bAnyColumn) stored on the controller's row
+    // while it is at device.nRowVersion, in a transaction of their own.
+    bool StoreControllerColumns(const DEVICE& device, const SqlColumnValues& cols, bool bAnyColumn,
+                                bool* pbOvertaken, qint64* pnVersion);
     bool ReplaceComboMembers(const QString& strGroupId, const COMBOCARD_GROUP& group);
     bool CommitComboWrite(Transaction& tx);
-    void ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup);
+    bool StoreComboGroup(COMBOCARD_GROUP group, bool bAsRead, bool* pbOvertaken);
+    // The members of a group whose row is read, false (the last error set)
+    // when a read failed.
+    bool ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup);
     // The person in service who holds a card now, as a group member is taken.
     struct ComboCardHolder
     {

@@ -115,9 +115,17 @@ QString CDataBase::ComboMembersRefusal(const COMBOCARD_GROUP& group)
     return QString();
 }
 
-bool CDataBase::AddMuchCardOpenDoor(COMBOCARD_GROUP group)
+QString CDataBase::ComboGroupName(const COMBOCARD_GROUP& group)
+{
+    const QString strId = ComboCardGroupId(group.DOORNO, group.DEVICENO);
+    return group.DOOR_NAME.isEmpty() ? strId : group.DOOR_NAME + QLatin1Char('(') + strId + QLatin1Char(')');
+}
+
+bool CDataBase::AddMuchCardOpenDoor(COMBOCARD_GROUP group, bool* pbOvertaken)
 {
     LastError().clear();
+    if (pbOvertaken)
+        *pbOvertaken = false;
     if (const QString strRefusal = ComboMembersRefusal(group); !strRefusal.isEmpty()) {
         LastError() = strRefusal;
         return false;
@@ -129,6 +137,21 @@ bool CDataBase::AddMuchCardOpenDoor(COMBOCARD_GROUP group)
     Transaction tx(this);
     if (!tx.Begin()) {
         LastError() = tx.ErrorText();
+        return false;
+    }
+    // A door holds one group: one another operator gave it since this window
+    // listed the door free is theirs, not stored over (no version read is
+    // ever 0, so any group found counts as changed).
+    switch (LockRowAtVersion(VersionedRow::ComboGroup, strGroupId, 0)) {
+    case RowAtVersion::Gone:
+        break;
+    case RowAtVersion::Failed:
+        return false;
+    case RowAtVersion::Held:
+    case RowAtVersion::Changed:
+        LastError() = OtherOperatorText(VersionedRow::ComboGroup, RowAtVersion::Changed, ComboGroupName(group));
+        if (pbOvertaken)
+            *pbOvertaken = true;
         return false;
     }
     if (!ExecMainSql(
@@ -150,7 +173,19 @@ bool CDataBase::AddMuchCardOpenDoor(COMBOCARD_GROUP group)
 
 bool CDataBase::ModifyMuchCardOpenDoor(COMBOCARD_GROUP group)
 {
+    return StoreComboGroup(group, false, nullptr);
+}
+
+bool CDataBase::StoreComboGroupAsRead(const COMBOCARD_GROUP& group, bool* pbOvertaken)
+{
+    return StoreComboGroup(group, true, pbOvertaken);
+}
+
+bool CDataBase::StoreComboGroup(COMBOCARD_GROUP group, bool bAsRead, bool* pbOvertaken)
+{
     LastError().clear();
+    if (pbOvertaken)
+        *pbOvertaken = false;
     if (const QString strRefusal = ComboMembersRefusal(group); !strRefusal.isEmpty()) {
         LastError() = strRefusal;
         return false;
@@ -161,6 +196,20 @@ bool CDataBase::ModifyMuchCardOpenDoor(COMBOCARD_GROUP group)
     Transaction tx(this);
     if (!tx.Begin()) {
         LastError() = tx.ErrorText();
+        return false;
+    }
+    // A dialog's group goes in whole only over the group it read: another
+    // operator's member, count or delete since would be undone unseen. Any
+    // store needs the group still there: its members alone would be left
+    // behind, for no group.
+    if (bAsRead) {
+        if (!HoldsRowVersion(VersionedRow::ComboGroup, strGroupId, group.nRowVersion, ComboGroupName(group),
+                             pbOvertaken))
+            return false;
+    } else if (const RowAtVersion state = LockRowAtVersion(VersionedRow::ComboGroup, strGroupId, 0);
+               state == RowAtVersion::Failed || state == RowAtVersion::Gone) {
+        if (state == RowAtVersion::Gone)
+            LastError() = OtherOperatorText(VersionedRow::ComboGroup, state, ComboGroupName(group));
         return false;
     }
     if (!ExecMainSql(
@@ -191,6 +240,29 @@ bool CDataBase::SetMuchCardOpenDoorEnable(QString strGroupId, bool bEnable)
 {
     return ExecMainSql(QString("UPDATE ACM_COMBOCARD_GROUP SET ENABLE = %1 WHERE GROUP_ID = %2")
                            .arg(QString::number(bEnable ? 1 : 0), SqlQuote::Text(strGroupId)));
+}
+
+bool CDataBase::EnableStoredComboGroup(const QString& strGroupId, bool bEnable, const QString& strName,
+                                       bool* pbOvertaken)
+{
+    LastError().clear();
+    if (pbOvertaken)
+        *pbOvertaken = false;
+    // Only the switch's own column, on the group as stored now: its members
+    // and counts stay what the last store left. A group deleted meanwhile is
+    // not made again by a switch of its old copy.
+    return RunInTransaction([&] {
+        const RowAtVersion state = LockRowAtVersion(VersionedRow::ComboGroup, strGroupId, 0);
+        if (state == RowAtVersion::Failed)
+            return false;
+        if (state == RowAtVersion::Gone) {
+            LastError() = OtherOperatorText(VersionedRow::ComboGroup, state, strName);
+            if (pbOvertaken)
+                *pbOvertaken = true;
+            return false;
+        }
+        return SetMuchCardOpenDoorEnable(strGroupId, bEnable);
+    });
 }
 
 bool CDataBase::DeleteMuchCardOpenDoor(QString strGroupId)
@@ -233,7 +305,7 @@ const CDataBase::ComboCardHolder* CDataBase::ComboMemberHolder(const QString& st
     return nullptr;
 }
 
-void CDataBase::ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup)
+bool CDataBase::ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup)
 {
     // A member is tied to its person by the cards it was saved with, each in
     // the cards' one form (the keys of ACM_OWNER_CARD): a person whose card
@@ -245,10 +317,8 @@ void CDataBase::ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup
                                    "SELECT SMALLGROUPNO, CARDID, OPENTYPE FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = %1 "
                                    "AND SMALLGROUPNO BETWEEN 1 AND %2")
                                    .arg(SqlQuote::Text(pGroup->GROUP_ID), QString::number(kComboSmallGroups));
-    if (!memberQuery.exec(strMembers)) {
-        LastError() += memberQuery.lastError().text() + "\t;";
-        return;
-    }
+    if (!ExecThreadSql(memberQuery, strMembers))
+        return false;
     QStringList keys;
     while (memberQuery.next()) {
         COMBOCARD_PERSON member;
@@ -262,11 +332,9 @@ void CDataBase::ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup
         members.push_back(member);
     }
     if (keys.isEmpty())
-        return;
-    if (!memberQuery.exec(ComboCardHoldersSql(keys))) {
-        LastError() += memberQuery.lastError().text() + "\t;";
-        return;
-    }
+        return true;
+    if (!ExecThreadSql(memberQuery, ComboCardHoldersSql(keys)))
+        return false;
     const QHash<QString, ComboCardHolder> holders = TakeComboCardHolders(memberQuery);
     for (COMBOCARD_PERSON& member : members) {
         const ComboCardHolder* pHolder = ComboMemberHolder(member.CARDID, holders);
@@ -276,6 +344,7 @@ void CDataBase::ReadComboMembers(QSqlQuery& memberQuery, COMBOCARD_GROUP* pGroup
         member.OWNER_Name = pHolder->strOwnerName;
         pGroup->SMALLGROUP_PERSONS[size_t(member.SMALLGROUPNO - 1)].push_back(member);
     }
+    return true;
 }
 
 static void FillComboGroup(const QSqlQuery& query, COMBOCARD_GROUP* pGroup, bool bWithRoles)
@@ -323,10 +392,13 @@ bool CDataBase::ReadComboGroups(const QString& strSql, std::vector<COMBOCARD_GRO
         COMBOCARD_GROUP group;
         group.GROUP_ID = MainQuery()->value("GROUP_ID").toString();
         FillComboGroup(*MainQuery(), &group, bWithRoles);
-        ReadComboMembers(memberQuery, &group);
+        // A group without the members it has would be written to its door
+        // as one that nobody opens, or stored back without them.
+        if (!ReadComboMembers(memberQuery, &group))
+            return false;
         pGroups->push_back(group);
     }
-    return LastError().isEmpty();
+    return true;
 }
 
 bool CDataBase::GetAllMuchCardOpenDoor(std::vector<COMBOCARD_GROUP>* pGroups)
@@ -351,8 +423,21 @@ bool CDataBase::GetMuchCardOpenDoor(QString strGroupId, COMBOCARD_GROUP* pGroup)
     FillComboGroup(*MainQuery(), pGroup, false);
     pGroup->GROUP_ID = strGroupId;
     QSqlQuery memberQuery(ThreadConnection());
-    ReadComboMembers(memberQuery, pGroup);
-    return LastError().isEmpty();
+    return ReadComboMembers(memberQuery, pGroup);
+}
+
+CDataBase::RowRead CDataBase::ReadStoredComboGroup(const QString& strGroupId, COMBOCARD_GROUP* pGroup)
+{
+    std::vector<COMBOCARD_GROUP> groups;
+    if (!pGroup
+        || !ReadComboGroups(
+            ComboGroupSql(true, QString(" AND ACM_COMBOCARD_GROUP.GROUP_ID = %1").arg(SqlQuote::Text(strGroupId))),
+            &groups, true))
+        return RowRead::Failed;
+    if (groups.empty())
+        return RowRead::Gone;
+    *pGroup = std::move(groups.front());
+    return RowRead::Read;
 }
 
 bool CDataBase::TakeComboMembersNow(std::vector<COMBOCARD_GROUP>* pGroups)

@@ -18,6 +18,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSet>
 #include <QVariant>
 
 #include <algorithm>
@@ -55,9 +56,13 @@ SqlColumnValues ControllerColumns(const DEVICE& device, bool bWithCode)
 }
 
 // The door columns. bWithKey adds DOOR_CODE and DEVICE_CODE at their places of
-// the insert; an update by key leaves them out.
-SqlColumnValues DoorColumns(const DEVICE_DOOR& door, const QString& strDoorIndex,
-                            const QString& strAreaName, bool bWithKey)
+// the insert; an update by key leaves them out. Without bParameters they are
+// the columns of a present door that the controller dialog owns (its name,
+// area, readers and whether it is in use): its parameters (state, hold time,
+// close timeout, schedules) are the door-parameter dialog's and the door
+// page's, and a change of the controller keeps them as stored.
+SqlColumnValues DoorColumns(const DEVICE_DOOR& door, const QString& strDoorIndex, const QString& strAreaName,
+                            bool bWithKey, bool bParameters = true)
 {
     SqlColumnValues cols;
     if (bWithKey)
@@ -73,12 +78,14 @@ SqlColumnValues DoorColumns(const DEVICE_DOOR& door, const QString& strDoorIndex
     cols.Add("OUT_READER_NAME", door.OUT_READER_NAME);
     cols.Add("IN_READER_TYPE", quint16(door.IN_READER_TYPE));
     cols.Add("OUT_READER_TYEP", quint16(door.OUT_READER_TYEP));
-    cols.Add("OPEN_MODE", door.OPEN_MODE);
-    cols.Add("LOCK_HOLD_DURATION", quint32(door.LOCK_HOLD_DURATION));
-    cols.Add("CLOSE_TIMEOUT", quint32(door.CLOSE_TIMEOUT));
-    cols.Add("OPEN_TIME_TEMP", door.OPEN_TIME_TEMP);
-    cols.Add("HOLIDAY_TIME_TEMP", door.HOLIDAY_TIME_TEMP);
-    cols.Add("SECTION_TIME_TEMP", door.SECTION_TIME_TEMP);
+    if (bParameters) {
+        cols.Add("OPEN_MODE", door.OPEN_MODE);
+        cols.Add("LOCK_HOLD_DURATION", quint32(door.LOCK_HOLD_DURATION));
+        cols.Add("CLOSE_TIMEOUT", quint32(door.CLOSE_TIMEOUT));
+        cols.Add("OPEN_TIME_TEMP", door.OPEN_TIME_TEMP);
+        cols.Add("HOLIDAY_TIME_TEMP", door.HOLIDAY_TIME_TEMP);
+        cols.Add("SECTION_TIME_TEMP", door.SECTION_TIME_TEMP);
+    }
     cols.Add("READERS_ATTENDANCE", door.READERS_ATTENDANCE);
     cols.Add("AREANAME", strAreaName);
     return cols;
@@ -290,12 +297,14 @@ bool CDataBase::InsertDeviceRows(const DEVICE& device)
     return true;
 }
 
-bool CDataBase::ModifyDevice(DEVICE device)
+bool CDataBase::ModifyDevice(DEVICE device, bool* pbOvertaken)
 {
     // One transaction: the doors are first all marked removed and then made
     // present one by one, so a failure half-way would leave the controller
     // without a present door, and it would vanish from the list.
     LastError().clear();
+    if (pbOvertaken)
+        *pbOvertaken = false;
     Transaction tx(this);
     if (!tx.Begin()) {
         LastError() = tx.ErrorText();
@@ -303,18 +312,21 @@ bool CDataBase::ModifyDevice(DEVICE device)
     }
 
     const QString strCode = SqlQuote::Text(QString::number(device.DEVICE_CODE));
-    // The controller row is locked first: a delete of it under way on another
-    // connection is waited for, and a controller that is gone is refused
-    // rather than given door rows that belong to no controller.
-    if (!ExecMainSql("SELECT DEVICE_CODE FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = " + strCode + " FOR UPDATE"))
+    // The controller row is locked first and must still be as the dialog
+    // read it, doors included: another client's address, door or schedule
+    // stored meanwhile is not written over with this copy, and a controller
+    // deleted meanwhile is not given door rows that belong to no controller.
+    if (!HoldsRowVersion(VersionedRow::Controller, QString::number(device.DEVICE_CODE), device.nRowVersion,
+                         DeviceRowName(device), pbOvertaken))
         return false;
-    if (!MainQuery()->next()) {
-        LastError() = NoControllerText(device.DEVICE_CODE);
-        return false;
-    }
     if (!ExecMainSql("UPDATE ACM_DEV_CONTROL SET " + ControllerColumns(device, false).Assignments()
                      + " WHERE DEVICE_CODE = " + strCode))
         return false;
+    if (!ExecMainSql("SELECT DOOR_CODE FROM ACM_DEV_DOOR WHERE DEVICE_CODE = " + strCode + " AND DOOR_INDEX <> '-1'"))
+        return false;
+    QSet<int> present;
+    while (MainQuery()->next())
+        present.insert(MainQuery()->value(0).toInt());
     // Anti-passback is the controller's, not the dialog's: a present door
     // keeps it. A door that had already left the controller comes back
     // without it, as a new door would (the assignments run left to right,
@@ -330,11 +342,14 @@ bool CDataBase::ModifyDevice(DEVICE device)
                          + " AND DOOR_CODE = " + strDoorCode))
             return false;
         const bool bExists = MainQuery()->next();
+        const QString strWhere = " WHERE DOOR_CODE = " + strDoorCode
+                                 + " AND DEVICE_CODE = " + SqlQuote::Text(QString::number(door.DEVICE_CODE));
         QString strSql;
+        // A door that comes back starts from the record's parameters, as a new door does.
         if (bExists)
-            strSql = "UPDATE ACM_DEV_DOOR SET " + DoorColumns(door, "1", strAreaName, false).Assignments()
-                     + " WHERE DOOR_CODE = " + strDoorCode
-                     + " AND DEVICE_CODE = " + SqlQuote::Text(QString::number(door.DEVICE_CODE));
+            strSql = "UPDATE ACM_DEV_DOOR SET "
+                     + DoorColumns(door, "1", strAreaName, false, !present.contains(door.DOOR_CODE)).Assignments()
+                     + strWhere;
         else
             strSql = DoorColumns(door, "1", strAreaName, true).InsertInto("ACM_DEV_DOOR");
         if (!ExecMainSql(strSql))
@@ -347,11 +362,78 @@ bool CDataBase::ModifyDevice(DEVICE device)
     return true;
 }
 
-// The stores of the two settings dialogs write their own columns alone: the
-// dialogs call their controller off the window's thread, and an edit of the
-// same controller made meanwhile (a door renamed, a remark) must not be
-// undone by a copy of the record taken before it. The row is locked first, so
-// that a controller deleted meanwhile is refused rather than written to no row.
+QString CDataBase::DeviceRowName(const DEVICE& device)
+{
+    // The remark is the controller's name on the screen; a controller
+    // without one is known by its address.
+    const QString strName = device.DEVICE_Memo.trimmed().isEmpty() ? device.DEVICE_IP : device.DEVICE_Memo;
+    return QString("%1(%2)").arg(strName).arg(device.DEVICE_CODE);
+}
+
+bool CDataBase::SetDeviceInService(int nDeviceCode, int nEnable, const QString& strName, bool* pbGone)
+{
+    LastError().clear();
+    if (pbGone)
+        *pbGone = false;
+    const QString strCode = SqlQuote::Text(QString::number(nDeviceCode));
+    return RunInTransaction([&] {
+        // The switch is the in-service flag alone, on the rows as stored now:
+        // an address, a door or a schedule another client stored since this
+        // window read the controller stays as it is.
+        if (!ExecMainSql("SELECT DEVICE_CODE FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = " + strCode + " FOR UPDATE"))
+            return false;
+        if (!MainQuery()->next()) {
+            LastError() = OtherOperatorText(VersionedRow::Controller, RowAtVersion::Gone, strName);
+            if (pbGone)
+                *pbGone = true;
+            return false;
+        }
+        return ExecMainSql("UPDATE ACM_DEV_CONTROL SET ENABLE = " + SqlQuote::Text(QString::number(nEnable))
+                           + " WHERE DEVICE_CODE = " + strCode)
+               && ExecMainSql("UPDATE ACM_DEV_DOOR SET ENABLE = " + SqlQuote::Text(QString::number(nEnable))
+                              + " WHERE DEVICE_CODE = " + strCode + " AND DOOR_INDEX <> '-1'");
+    });
+}
+
+bool CDataBase::ReadDeviceVersion(int nDeviceCode, qint64* pnVersion)
+{
+    if (!ExecMainSql("SELECT ROW_VERSION FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = "
+                     + SqlQuote::Text(QString::number(nDeviceCode))))
+        return false;
+    if (!MainQuery()->next()) {
+        LastError() = NoControllerText(nDeviceCode);
+        return false;
+    }
+    *pnVersion = MainQuery()->value(0).toLongLong();
+    return true;
+}
+
+bool CDataBase::StoreControllerColumns(const DEVICE& device, const SqlColumnValues& cols, bool bAnyColumn,
+                                       bool* pbOvertaken, qint64* pnVersion)
+{
+    LastError().clear();
+    const QString strCode = SqlQuote::Text(QString::number(device.DEVICE_CODE));
+    return RunInTransaction([&] {
+        if (!HoldsRowVersion(VersionedRow::Controller, QString::number(device.DEVICE_CODE), device.nRowVersion,
+                             DeviceRowName(device), pbOvertaken))
+            return false;
+        if (bAnyColumn
+            && !ExecMainSql("UPDATE ACM_DEV_CONTROL SET " + cols.Assignments() + " WHERE DEVICE_CODE = " + strCode))
+            return false;
+        return !pnVersion || ReadDeviceVersion(device.DEVICE_CODE, pnVersion);
+    });
+}
+
+bool CDataBase::DeviceAtVersion(const DEVICE& device, bool* pbOvertaken)
+{
+    return StoreControllerColumns(device, SqlColumnValues(), false, pbOvertaken, nullptr);
+}
+
+// The door-parameter dialog's store writes its own columns alone: the dialog
+// calls its controller off the window's thread, and what it did not set of
+// the door must not be undone by a copy of the record taken before. The row
+// is locked first, so that a door gone meanwhile is refused rather than
+// written to no row.
 bool CDataBase::UpdateLockedRow(const QString& strTable, const QString& strWhere, const SqlColumnValues& cols,
                                 const QString& strMissing)
 {
@@ -376,7 +458,7 @@ bool CDataBase::UpdateLockedRow(const QString& strTable, const QString& strWhere
     return true;
 }
 
-bool CDataBase::ModifyDoorParameters(const DEVICE_DOOR& door)
+bool CDataBase::ModifyDoorParameters(const DEVICE_DOOR& door, qint64* pnVersion)
 {
     SqlColumnValues cols;
     cols.Add("OPEN_MODE", door.OPEN_MODE);
@@ -384,12 +466,16 @@ bool CDataBase::ModifyDoorParameters(const DEVICE_DOOR& door)
     cols.Add("CLOSE_TIMEOUT", quint32(door.CLOSE_TIMEOUT));
     cols.Add("OPEN_TIME_TEMP", door.OPEN_TIME_TEMP);
     cols.Add("HOLIDAY_TIME_TEMP", door.HOLIDAY_TIME_TEMP);
-    return UpdateLockedRow("ACM_DEV_DOOR",
-                           " WHERE DEVICE_CODE = " + SqlQuote::Text(QString::number(door.DEVICE_CODE))
-                               + " AND DOOR_CODE = " + SqlQuote::Text(QString::number(door.DOOR_CODE))
-                               + " AND DOOR_INDEX <> '-1'",
-                           cols,
-                           QString("No door %1 on the controller with the code %2.").arg(door.DOOR_CODE).arg(door.DEVICE_CODE));
+    if (!UpdateLockedRow("ACM_DEV_DOOR",
+                         " WHERE DEVICE_CODE = " + SqlQuote::Text(QString::number(door.DEVICE_CODE))
+                             + " AND DOOR_CODE = " + SqlQuote::Text(QString::number(door.DOOR_CODE))
+                             + " AND DOOR_INDEX <> '-1'",
+                         cols,
+                         QString("No door %1 on the controller with the code %2.").arg(door.DOOR_CODE).arg(door.DEVICE_CODE)))
+        return false;
+    // The version the door's store gave its controller, for a form that
+    // stays open and stores again.
+    return !pnVersion || ReadDeviceVersion(door.DEVICE_CODE, pnVersion);
 }
 
 bool CDataBase::StoreDoorSettings(int nDeviceCode, const std::vector<DoorSetting>& settings)
@@ -460,16 +546,18 @@ bool CDataBase::ReadDoorSettings(const QList<int>& devices, QMap<int, std::vecto
     return true;
 }
 
-bool CDataBase::ModifyDeviceNetwork(const DEVICE& device)
+bool CDataBase::ModifyDeviceNetwork(const DEVICE& device, bool bAddress, bool bPassword, bool* pbOvertaken,
+                                    qint64* pnVersion)
 {
     SqlColumnValues cols;
-    cols.Add("DEVICE_IP", device.DEVICE_IP);
-    cols.Add("SUBNET_MASK", device.SUBNET_MASK);
-    cols.Add("GATEWAY", device.GATEWAY);
-    cols.Add("DEVICE_LOGIN_PWD", device.DEVICE_LOGIN_PWD);
-    return UpdateLockedRow("ACM_DEV_CONTROL",
-                           " WHERE DEVICE_CODE = " + SqlQuote::Text(QString::number(device.DEVICE_CODE)), cols,
-                           NoControllerText(device.DEVICE_CODE));
+    if (bAddress) {
+        cols.Add("DEVICE_IP", device.DEVICE_IP);
+        cols.Add("SUBNET_MASK", device.SUBNET_MASK);
+        cols.Add("GATEWAY", device.GATEWAY);
+    }
+    if (bPassword)
+        cols.Add("DEVICE_LOGIN_PWD", device.DEVICE_LOGIN_PWD);
+    return StoreControllerColumns(device, cols, bAddress || bPassword, pbOvertaken, pnVersion);
 }
 
 bool CDataBase::DeleteDevice(const QString& strDeviceCode, StatementTimes* pSteps)

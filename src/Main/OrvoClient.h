@@ -230,6 +230,7 @@ public:
     DEVICE GetDeviceByID(int nDeviceId) const override;
     DEVICE* FindDeviceByID(QString strDeviceId) override;
     void CachedDeviceChanged(int nDeviceId) override;
+    bool ReloadDeviceRecord(int nDeviceId) override;
     DEVICE_DOOR* FindDoorByName(QString strDoorName);
     // rights.cpp: the door items of a person's door rights ("time group:door"
     // joined by ","); bForFile escapes the names as a right file holds them
@@ -509,6 +510,7 @@ public:
     void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable) override;
     void StartUploadMuchCardOpenDoor() override;
     COMBOCARD_GROUP* FindMuchCardOpenDoor(QString strGroupID) override;
+    void ReloadMuchCardOpenDoorRecord(QString strGroupID) override;
     DEVICE_DOOR* FindDoorByDevAndNo(QString strDeviceID, QString strDoorNo) override;
     void SetOperDoorList(const QList<QPair<int, int>>& listDoors);
 
@@ -598,6 +600,16 @@ private:
     void RebuildDeviceIndex();
     QVariantList DeviceRow(const DEVICE& device) const;
     bool RefusedAsRepeat(const DEVICE& device, bool bCompareId);
+    // The record takes the cached controller's place (at the end when none):
+    // its doors keep the state the controller last reported and their
+    // interlock, and with bKeepDoorSettings their anti-passback; a new
+    // connection logs the cached one out (*pbRelogin). Returns its position.
+    size_t ReplaceCachedDevice(DEVICE& device, bool bKeepDoorSettings, bool* pbRelogin);
+    // A controller as stored, read again: the cache and the manager's copy
+    // take it, and with bShow the device list and the door icons where they
+    // show something else now; nothing is sent to the controller.
+    bool ReadDeviceAgain(int nDeviceId, bool bShow);
+    void TakeStoredDevice(DEVICE stored, bool bShow);
     void AddDoorConfigTask(const DEVICE& device, bool bFirst);
     void ShowDbError();
 
@@ -966,6 +978,8 @@ private:
     // combo_cards.cpp
     QVariantList ComboCardRow(const COMBOCARD_GROUP& group) const;
     void UploadComboCardGroup(const COMBOCARD_GROUP& group);
+    // The cached group of the id out of the cache and the list's total.
+    void DropMuchCardOpenDoor(const QString& strGroupID);
 
     // Dialogs that the page opens and that the list feeds fill (dlg_*.cpp). A
     // dialog is made at its first opening, on a host from MakePageHost(), and kept.
@@ -1217,6 +1231,9 @@ private:
     QHash<QString, int> m_mapDeviceByIP;
     size_t m_nDeviceIndexSize = 0;
     bool m_bDeviceIndexValid = false;
+    // Controllers out of service whose connection changed: logged out at the
+    // old one, they log in when they are put back in service.
+    QSet<int> m_loginDueDevices;
     QHash<QString, int> m_mapStaffByCard;
     size_t m_nStaffIndexSize = 0;
     bool m_bStaffIndexValid = false;

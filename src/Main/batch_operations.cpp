@@ -238,43 +238,49 @@ void OrvoClient::SetSelectedComboCards(int nOperType)
     QList<int> devices;
     std::vector<COMBOCARD_GROUP> copies;
     QString strErrors;
+    // Groups another operator deleted meanwhile, said in their own words.
+    QString strOvertaken;
     bool bAnySent = false;
     for (const QString& strId : ids) {
-        std::vector<COMBOCARD_GROUP> groups;
-        for (const COMBOCARD_GROUP& group : m_vecComboCard)
-            if (group.GROUP_ID == strId)
-                groups.push_back(group);
+        const COMBOCARD_GROUP* pCached = FindMuchCardOpenDoor(strId);
+        if (!pCached)
+            continue;
+        COMBOCARD_GROUP group = *pCached;
         if (bDelete) {
             // A group leaves its controller only once the database let it go:
             // one still stored would show as guarding its door while its
             // controller no longer asks for several cards. A refusal is shown.
             const size_t nCached = m_vecComboCard.size();
             OnDeleteMuchCardOpenDoor(strId, false);
-            if (m_vecComboCard.size() == nCached && !groups.empty())
+            if (m_vecComboCard.size() == nCached)
                 continue;
-        } else if (!groups.empty() && !pDb->SetMuchCardOpenDoorEnable(strId, bEnable)) {
-            // The switch is stored as the single group's switch stores it; a
-            // group the database refused stays as it was and is not sent.
-            strErrors += pDb->GetLastError() + QStringLiteral("\r\n");
-            continue;
+        } else {
+            // The switch alone is stored, on the group as stored now, as the
+            // single group's switch stores it; a group another operator
+            // deleted meanwhile is refused, leaves the list and is not sent.
+            bool bOvertaken = false;
+            const bool bStored =
+                pDb->EnableStoredComboGroup(strId, bEnable, CDataBase::ComboGroupName(group), &bOvertaken);
+            if (!bStored)
+                (bOvertaken ? strOvertaken : strErrors) += pDb->GetLastError() + QStringLiteral("\r\n");
+            else
+                SetMuchCardOpenDoorStatus(strId, bEnable);
+            ReloadMuchCardOpenDoorRecord(strId);
+            if (!bStored)
+                continue;
+            // What its controller gets is read again as the database holds
+            // it at the write (DeviceOper::PrepareDoorGroups).
+            if (const COMBOCARD_GROUP* pStored = FindMuchCardOpenDoor(strId))
+                group = *pStored;
         }
-        SetMuchCardOpenDoorStatus(strId, bEnable);
         // The id is "door|controller".
         const int nDevice = strId.mid(strId.indexOf(QLatin1Char('|')) + 1).toInt();
         if (!devices.contains(nDevice))
             devices << nDevice;
         bAnySent = true;
-        for (COMBOCARD_GROUP& group : m_vecComboCard) {
-            if (group.GROUP_ID == strId) {
-                group.ENABLE = bEnable;
-                group.OPER_TYPE = nOperState;
-            }
-        }
-        for (COMBOCARD_GROUP& group : groups) {
-            group.ENABLE = bEnable;
-            group.OPER_TYPE = nOperState;
-            copies.push_back(group);
-        }
+        group.ENABLE = bEnable;
+        group.OPER_TYPE = nOperState;
+        copies.push_back(group);
     }
     if (bAnySent) {
         RegisterDevicesForLogin(devices);
@@ -282,5 +288,7 @@ void OrvoClient::SetSelectedComboCards(int nOperType)
     }
     if (!strErrors.isEmpty())
         ShowDbError(strErrors);
+    if (!strOvertaken.isEmpty())
+        OnAlert(strOvertaken.trimmed());
     FinishBatchOperation();
 }

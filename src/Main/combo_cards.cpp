@@ -63,6 +63,38 @@ void OrvoClient::SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable)
     EmitPageRow(QStringLiteral("ChangeMuchCardOpenDoorToList"), ComboCardRow(*pGroup));
 }
 
+void OrvoClient::ReloadMuchCardOpenDoorRecord(QString strGroupID)
+{
+    COMBOCARD_GROUP stored;
+    switch (CDataBase::GetInstance()->ReadStoredComboGroup(strGroupID, &stored)) {
+    case CDataBase::RowRead::Read:
+        if (FindMuchCardOpenDoor(strGroupID))
+            ModifyMuchCardOpenDoorRecord(stored);
+        else
+            AddMuchCardOpenDoorRecord(stored, true);
+        break;
+    case CDataBase::RowRead::Gone:
+        if (FindMuchCardOpenDoor(strGroupID)) {
+            DropMuchCardOpenDoor(strGroupID);
+            ExcuteScript(QStringLiteral("RemoveMuchCardOpenDoorFromList"), {strGroupID});
+        }
+        break;
+    case CDataBase::RowRead::Failed:
+        break;
+    }
+}
+
+void OrvoClient::DropMuchCardOpenDoor(const QString& strGroupID)
+{
+    const auto cached = std::find_if(m_vecComboCard.begin(), m_vecComboCard.end(),
+                                     [&](const COMBOCARD_GROUP& g) { return g.GROUP_ID == strGroupID; });
+    if (cached == m_vecComboCard.end())
+        return;
+    m_vecComboCard.erase(cached);
+    ExcuteScript(QStringLiteral("SetListTotalNumNoPageIndex"),
+                 {kComboCardList, int(m_vecComboCard.size()), m_nComboCardPageIdx});
+}
+
 COMBOCARD_GROUP* OrvoClient::FindMuchCardOpenDoor(QString strGroupID)
 {
     for (COMBOCARD_GROUP& group : m_vecComboCard)
@@ -121,15 +153,24 @@ void OrvoClient::OnModifyMuchCardOpenDoorStatus(QString strGroupID, int nStatus)
     COMBOCARD_GROUP* pGroup = FindMuchCardOpenDoor(strGroupID);
     if (!pGroup)
         return;
-    COMBOCARD_GROUP changed = *pGroup;
-    changed.ENABLE = nStatus != 0;
+    const bool bEnable = nStatus != 0;
     CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb->ModifyMuchCardOpenDoor(changed)) {
-        ShowDbError(pDb->GetLastError());
+    // The switch stores its own column on the group as stored now; the list
+    // then shows the group as stored, and its controller gets what the
+    // database holds at the write (TakeComboMembersNow), not this copy.
+    bool bOvertaken = false;
+    if (!pDb->EnableStoredComboGroup(strGroupID, bEnable, CDataBase::ComboGroupName(*pGroup), &bOvertaken)) {
+        if (bOvertaken)
+            OnAlert(pDb->GetLastError());
+        else
+            ShowDbError(pDb->GetLastError());
+        ReloadMuchCardOpenDoorRecord(strGroupID);
         return;
     }
-    *pGroup = changed;
-    UploadComboCardGroup(changed);
+    SetMuchCardOpenDoorStatus(strGroupID, bEnable);
+    ReloadMuchCardOpenDoorRecord(strGroupID);
+    if (const COMBOCARD_GROUP* pStored = FindMuchCardOpenDoor(strGroupID))
+        UploadComboCardGroup(*pStored);
 }
 
 void OrvoClient::OnDeleteMuchCardOpenDoor(QString strMuchCardOpenDoorNo, bool bDown)
@@ -149,8 +190,5 @@ void OrvoClient::OnDeleteMuchCardOpenDoor(QString strMuchCardOpenDoorNo, bool bD
         removed.OPER_TYPE = kGroupRemoved;
         UploadComboCardGroup(removed);
     }
-    m_vecComboCard.erase(std::find_if(m_vecComboCard.begin(), m_vecComboCard.end(),
-                                      [&](const COMBOCARD_GROUP& g) { return g.GROUP_ID == group.GROUP_ID; }));
-    ExcuteScript(QStringLiteral("SetListTotalNumNoPageIndex"),
-                 {kComboCardList, int(m_vecComboCard.size()), m_nComboCardPageIdx});
+    DropMuchCardOpenDoor(group.GROUP_ID);
 }

@@ -77,38 +77,59 @@ void OrvoClient::IsWorkDevice(QString strDeviceID, int bWork)
     DEVICE* pDevice = CachedDevice(strDeviceID.toInt());
     if (!pDevice || RefusedWhileDeleting(pDevice->DEVICE_CODE))
         return;
-    const bool bChanged = pDevice->ENABLE != bWork;
-    DEVICE changed = *pDevice;
-    if (bChanged) {
-        changed.ENABLE = bWork;
-        for (DEVICE_DOOR& door : changed.doors)
+    if (pDevice->ENABLE == bWork)
+        return;
+    const int nCode = pDevice->DEVICE_CODE;
+    // The switch stores its flag alone, on the controller as stored now: an
+    // address or a door another client stored since this window read the
+    // controller is not put back. The database first: a controller the
+    // database still holds as it was keeps its icons.
+    CDataBase* pDb = CDataBase::GetInstance();
+    // The page shows the switch already; the controller's row is sent again
+    // only when it is stored otherwise than the window held it.
+    QVariantList expectedRow = DeviceRow(*pDevice);
+    expectedRow[2] = bWork;
+    bool bGone = false;
+    if (!pDb->SetDeviceInService(nCode, bWork, CDataBase::DeviceRowName(*pDevice), &bGone)) {
+        if (!bGone) {
+            ShowDbError(pDb->GetLastError());
+            return;
+        }
+        OnAlert(pDb->GetLastError());
+        ReloadDeviceRecord(nCode);
+        return;
+    }
+    // The window and the manager take the controller as stored: the login
+    // and the download below go to the address the database holds.
+    if (!ReadDeviceAgain(nCode, false)) {
+        ShowDbError(pDb->GetLastError());
+        pDevice = CachedDevice(nCode);
+        if (!pDevice)
+            return;
+        pDevice->ENABLE = bWork;
+        for (DEVICE_DOOR& door : pDevice->doors)
             door.ENABLE = bWork;
+        m_pDevOperManager->UpdateDeviceInfo(pDevice);
     }
-    // The database first: a controller the database still holds as it was
-    // keeps its icons.
-    if (!CDataBase::GetInstance()->ModifyDevice(changed)) {
-        ShowDbError();
-        return;
-    }
-    if (!bChanged)
-        return;
-    pDevice = CachedDevice(changed.DEVICE_CODE);
+    pDevice = CachedDevice(nCode);
     if (!pDevice)
         return;
-    pDevice->ENABLE = bWork;
-    for (DEVICE_DOOR& door : pDevice->doors)
-        door.ENABLE = bWork;
+    if (DeviceRow(*pDevice) != expectedRow)
+        EmitPageRow(QStringLiteral("ChangeDevToList"), DeviceRow(*pDevice));
     // A controller added out of service was never registered with the
     // manager: put in service, it is registered now and logs in.
-    if (bWork == 1 && !m_pDevOperManager->FindDevice(changed.DEVICE_CODE)) {
-        ReRegisterDevice(changed.DEVICE_CODE);
-        m_pDevOperManager->AddTaskLogin(changed.DEVICE_CODE);
+    if (bWork == 1 && !m_pDevOperManager->FindDevice(nCode)) {
+        ReRegisterDevice(nCode);
+        m_pDevOperManager->AddTaskLogin(nCode);
+    } else if (bWork == 1 && m_loginDueDevices.remove(nCode)) {
+        // Its connection changed while it was out of service.
+        m_pDevOperManager->AddTaskLogin(nCode);
     }
     ListDoorIcon(QString(), QString(), bWork == 1 ? 1 : 0);
     // Back in service, the controller gets the removals queued while no
     // download wrote it.
     if (bWork == 1)
-        DownloadQueuedRemovals(changed.DEVICE_CODE);
+        DownloadQueuedRemovals(nCode);
 }
 
 void OrvoClient::DownloadQueuedRemovals(int nDeviceId)

@@ -228,9 +228,9 @@ bool OrvoClient::AddSearchedDevices(DEVICE device)
     return true;
 }
 
-void OrvoClient::ModifyDevice(bool bClearCards, DEVICE device)
+size_t OrvoClient::ReplaceCachedDevice(DEVICE& device, bool bKeepDoorSettings, bool* pbRelogin)
 {
-    bool bRelogin = false;
+    *pbRelogin = false;
     size_t nPos = m_vecDevice.size();
     for (size_t n = 0; n < m_vecDevice.size(); ++n) {
         const DEVICE& cached = m_vecDevice[n];
@@ -239,7 +239,13 @@ void OrvoClient::ModifyDevice(bool bClearCards, DEVICE device)
         if (!SameConnection(cached, device)) {
             m_pDevOperManager->RemoveDevice(cached.DEVICE_IP, false, false);
             device.LOGIN_ID = 0;
-            bRelogin = true;
+            *pbRelogin = true;
+            if (device.ENABLE == 0)
+                m_loginDueDevices.insert(device.DEVICE_CODE);
+            else
+                m_loginDueDevices.remove(device.DEVICE_CODE);
+        } else {
+            device.LOGIN_ID = cached.LOGIN_ID;
         }
         // The doors keep the state the controller last reported.
         if (!cached.doors.empty()) {
@@ -248,15 +254,20 @@ void OrvoClient::ModifyDevice(bool bClearCards, DEVICE device)
         }
         // Anti-passback and interlock are not the dialogs' to change: a door
         // keeps them (the database keeps anti-passback too), and the
-        // door-configuration write that follows sends the door's own.
+        // door-configuration write that follows sends the door's own. A
+        // record read from the database brings the stored anti-passback.
         for (DEVICE_DOOR& door : device.doors) {
-            door.REPEAT_ENTER = 0;
+            if (bKeepDoorSettings)
+                door.REPEAT_ENTER = 0;
             door.DOOR_LOCK = 0;
             for (const DEVICE_DOOR& before : cached.doors) {
                 if (before.DOOR_CODE != door.DOOR_CODE)
                     continue;
-                door.REPEAT_ENTER = before.REPEAT_ENTER;
+                if (bKeepDoorSettings)
+                    door.REPEAT_ENTER = before.REPEAT_ENTER;
                 door.DOOR_LOCK = before.DOOR_LOCK;
+                if (!bKeepDoorSettings)
+                    door.OPEN_DOOR_MODE = before.OPEN_DOOR_MODE;
             }
         }
         nPos = n;
@@ -266,7 +277,13 @@ void OrvoClient::ModifyDevice(bool bClearCards, DEVICE device)
     m_vecDevice.insert(m_vecDevice.begin() + std::ptrdiff_t(nPos), device);
     DeviceCacheChanged();
     RebuildDevShowList();
+    return nPos;
+}
 
+void OrvoClient::ModifyDevice(bool bClearCards, DEVICE device)
+{
+    bool bRelogin = false;
+    const size_t nPos = ReplaceCachedDevice(device, true, &bRelogin);
     ReRegisterDevice(device.DEVICE_CODE);
     if (bRelogin && device.ENABLE != 0)
         m_pDevOperManager->AddTaskLogin(device.DEVICE_CODE);
@@ -276,6 +293,68 @@ void OrvoClient::ModifyDevice(bool bClearCards, DEVICE device)
         m_pDevOperManager->AddTaskClearCard(device.DEVICE_CODE);
     EmitPageRow(QStringLiteral("ChangeDevToList"), DeviceRow(device));
     ListDoorIcon(QString(), QString(), 1);
+}
+
+bool OrvoClient::ReloadDeviceRecord(int nDeviceId)
+{
+    return ReadDeviceAgain(nDeviceId, true);
+}
+
+bool OrvoClient::ReadDeviceAgain(int nDeviceId, bool bShow)
+{
+    CDataBase* pDb = CDataBase::GetInstance();
+    DEVICE stored;
+    switch (pDb->ReadStoredDevice(nDeviceId, &stored)) {
+    case CDataBase::RowRead::Read:
+        TakeStoredDevice(stored, bShow);
+        return true;
+    case CDataBase::RowRead::Gone:
+        // Another client deleted it: the window lets go of it as after a
+        // delete of its own (one of its own under way does that itself).
+        if (CachedDevice(nDeviceId) && !IsDeviceDeleting(nDeviceId))
+            ForgetDeletedDevice(QString::number(nDeviceId));
+        return true;
+    case CDataBase::RowRead::Failed:
+        break;
+    }
+    return false;
+}
+
+void OrvoClient::TakeStoredDevice(DEVICE stored, bool bShow)
+{
+    const DEVICE* pCached = CachedDevice(stored.DEVICE_CODE);
+    if (!pCached)
+        return;
+    // What the device list and the door icons show of a controller.
+    const auto doorsShown = [](const DEVICE& device) {
+        QStringList doors{QString::number(device.ENABLE)};
+        for (const DEVICE_DOOR& door : device.doors)
+            doors << QString::number(door.ENABLE) + door.DOOR_NAME + QLatin1Char('@') + door.AREANAME;
+        return doors;
+    };
+    const QVariantList rowBefore = DeviceRow(*pCached);
+    const QStringList doorsBefore = doorsShown(*pCached);
+    // Nothing is sent to the controller: the record is what the database
+    // holds, and the manager's copy (what a later write sends) takes it. A
+    // controller the manager works with is logged in again where it stands
+    // now.
+    const bool bRegistered = m_pDevOperManager->FindDevice(stored.DEVICE_CODE) != nullptr;
+    bool bRelogin = false;
+    const size_t nPos = ReplaceCachedDevice(stored, false, &bRelogin);
+    if (bRegistered) {
+        if (bRelogin) {
+            ReRegisterDevice(stored.DEVICE_CODE);
+            if (stored.ENABLE != 0)
+                m_pDevOperManager->AddTaskLogin(stored.DEVICE_CODE);
+        }
+        m_pDevOperManager->UpdateDeviceInfo(&m_vecDevice[nPos]);
+    }
+    if (!bShow)
+        return;
+    if (DeviceRow(stored) != rowBefore)
+        EmitPageRow(QStringLiteral("ChangeDevToList"), DeviceRow(stored));
+    if (doorsShown(stored) != doorsBefore)
+        ListDoorIcon(QString(), QString(), stored.ENABLE == 1 ? 1 : 0);
 }
 
 // --- Checks and lookups ----------------------------------------------------------

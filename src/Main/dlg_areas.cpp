@@ -32,8 +32,10 @@ void OrvoClient::OnModifyDev(QString strIP)
     const DEVICE* pDevice = CachedDeviceByIP(strIP);
     if (!pDevice || RefusedWhileDeleting(pDevice->DEVICE_CODE))
         return;
+    const DEVICE device = *pDevice;
     CManualAdd* pDialog = ManualAddDlg();
-    pDialog->OpenModifyDevice(*pDevice);
+    if (!pDialog->OpenModifyDevice(device))
+        return;
     pDialog->show();
     OnSeOperShow();
 }

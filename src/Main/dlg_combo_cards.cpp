@@ -11,16 +11,16 @@ void OrvoClient::OpenComboCardDlg(COMBOCARD_GROUP* pGroup)
 {
     if (!m_pComboCardDlg)
         m_pComboCardDlg = new CComboCard(this, this, m_pPrompts, MakePageHost());
-    m_pComboCardDlg->OpenComboCard(pGroup);
-    m_pComboCardDlg->show();
+    if (m_pComboCardDlg->OpenComboCard(pGroup))
+        m_pComboCardDlg->show();
 }
 
 void OrvoClient::OpenUpdateComboCardsDlg(COMBOCARD_GROUP* pGroup)
 {
     if (!m_pUpdateComboCardsDlg)
         m_pUpdateComboCardsDlg = new CUpdateComboCards(this, this, m_pPrompts, MakePageHost());
-    m_pUpdateComboCardsDlg->OpenComboCardGroup(pGroup);
-    m_pUpdateComboCardsDlg->show();
+    if (m_pUpdateComboCardsDlg->OpenComboCardGroup(pGroup))
+        m_pUpdateComboCardsDlg->show();
 }
 
 void OrvoClient::OpenDevOpenModeDlg(const DEVICE& device, QString strDoor)

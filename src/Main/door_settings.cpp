@@ -120,6 +120,31 @@ bool OrvoClient::TakeStoredDoorSettings(const QList<int>& devices)
         if (bRepeatChanged)
             ShowRepeatEnterState(*pDevice);
     }
+    // The doors' hold times and schedules as stored too: another client's
+    // door-parameter dialog may have set them since this window read them,
+    // and the window and the manager's copy hold what the write goes with.
+    for (const int nDeviceId : devices) {
+        DEVICE stored;
+        const CDataBase::RowRead read = pDb->ReadStoredDevice(nDeviceId, &stored);
+        if (read == CDataBase::RowRead::Failed) {
+            ShowDbError(pDb->GetLastError());
+            return false;
+        }
+        DEVICE* pDevice = CachedDevice(nDeviceId);
+        if (read != CDataBase::RowRead::Read || !pDevice)
+            continue;
+        for (const DEVICE_DOOR& storedDoor : stored.doors) {
+            DEVICE_DOOR* pDoor = DoorByCode(*pDevice, storedDoor.DOOR_CODE);
+            if (!pDoor)
+                continue;
+            pDoor->LOCK_HOLD_DURATION = storedDoor.LOCK_HOLD_DURATION;
+            pDoor->CLOSE_TIMEOUT = storedDoor.CLOSE_TIMEOUT;
+            pDoor->OPEN_TIME_TEMP = storedDoor.OPEN_TIME_TEMP;
+            pDoor->HOLIDAY_TIME_TEMP = storedDoor.HOLIDAY_TIME_TEMP;
+            pDoor->SECTION_TIME_TEMP = storedDoor.SECTION_TIME_TEMP;
+            m_pDevOperManager->NoteDoorParameters(nDeviceId, pDoor->DOOR_INDEX, *pDoor);
+        }
+    }
     return true;
 }
 

@@ -80,6 +80,10 @@ public:
     // held before it stored the change; and by the window for each door it
     // stored, without rewriting the doors it did not.
     void NoteDoorSettings(int nDoor, int nOpenMode, int nRepeatEnter);
+    // A door's hold time, close timeout and always-open and holiday
+    // schedules in the device map, the other doors as they are: noted by the
+    // window when it took them as stored.
+    void NoteDoorParameters(int nDoor, const DEVICE_DOOR& door);
 
     // Readings of a door's state and anti-passback against the writes of
     // them. Each task that writes them takes the next number of this
@@ -352,6 +356,9 @@ public:
     template <typename Entry, typename Slot>
     bool PrepareSchedules(const PendingSchedules& pending, const std::vector<Entry>& vecPending,
                           std::vector<Entry> DeviceTaskData::*pTaken, Slot slot);
+    // The door groups: every group of this controller as stored, or the
+    // listed ones (a removal as listed, any other read again as stored now).
+    // A read that fails leaves its doors unwritten and told failed.
     bool PrepareAllDoorGroups();
     bool PrepareDoorGroups(const std::vector<COMBOCARD_GROUP>& vecGroups);
     // What the last preparation picked, handed over to the task it was for.
@@ -677,6 +684,7 @@ private:
     qint64 m_nScheduleUpload = 0;
     std::vector<COMBOCARD_GROUP> m_vecGroup;
     QString m_strGroupsUnread;
+    QString m_strGroupListUnread;
     std::vector<CardEntry> m_writeList;
     std::vector<CardEntry> m_removeList;
     // The creation time of the card records of the running download.

@@ -72,6 +72,8 @@ public:
     // One door's state and anti-passback in the controller's copy, the
     // other doors as they are (DeviceOper::NoteDoorSettings).
     void NoteDoorSettings(int nDeviceId, int nDoor, int nOpenMode, int nRepeatEnter);
+    // One door's parameters in the controller's copy (DeviceOper::NoteDoorParameters).
+    void NoteDoorParameters(int nDeviceId, int nDoor, const DEVICE_DOOR& door);
     // Whether a reading of a door with this stamp is still the door's news:
     // no write of the door was queued since it was taken
     // (DeviceOper::DoorReadingCurrent). An unknown controller's is not,

@@ -81,6 +81,8 @@ struct DeviceTaskData
     std::vector<COMBOCARD_GROUP> vecGroups;
     // Why the group members' cards were not read ("" when they were).
     QString strGroupsUnread;
+    // Why the controller's groups themselves were not read ("" when they were).
+    QString strGroupListUnread;
 
     // Copies of the rows this controller takes.
     std::vector<ACCESSRIGHT> Rights() const

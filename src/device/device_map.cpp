@@ -160,6 +160,18 @@ void DeviceOper::NoteDoorSettings(int nDoor, int nOpenMode, int nRepeatEnter)
         m_deviceMap.insert(QString::fromLatin1(doorREPEATENTERKeys[nDoor]), QString::number(nRepeatEnter));
 }
 
+void DeviceOper::NoteDoorParameters(int nDoor, const DEVICE_DOOR& door)
+{
+    using namespace DeviceMapKeys;
+    if (nDoor < 0 || nDoor >= kDoorKeyDoors)
+        return;
+    QWriteLocker lock(&m_lock);
+    m_deviceMap.insert(QString::fromLatin1(doorHOLDINTERVALKeys[nDoor]), QString::number(uint(door.LOCK_HOLD_DURATION)));
+    m_deviceMap.insert(QString::fromLatin1(doorCLOSETIMEOUTKeys[nDoor]), QString::number(uint(door.CLOSE_TIMEOUT)));
+    m_deviceMap.insert(QString::fromLatin1(doorALWAYSOPENTIMEIDXKeys[nDoor]), door.OPEN_TIME_TEMP);
+    m_deviceMap.insert(QString::fromLatin1(doorHOLIDAYTIMEIDXKeys[nDoor]), door.HOLIDAY_TIME_TEMP);
+}
+
 qint64 DeviceOper::DoorReadingStamp(int nDoor) const
 {
     QReadLocker lock(&m_lock);

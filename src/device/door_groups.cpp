@@ -69,19 +69,49 @@ QString TakeMembersCards(std::vector<COMBOCARD_GROUP>& vecGroups)
 bool DeviceOper::PrepareAllDoorGroups()
 {
     auto pData = std::make_shared<DeviceTaskData>();
-    CDataBase::GetInstance()->GetDeviceMuchCardOpenDoor(&pData->vecGroups, GetDeviceID());
-    pData->strGroupsUnread = TakeMembersCards(pData->vecGroups);
+    CDataBase* pDb = CDataBase::GetInstance();
+    // Groups not read are not "no groups": every door of the task keeps
+    // what it has and is told failed.
+    if (!pDb->GetDeviceMuchCardOpenDoor(&pData->vecGroups, GetDeviceID())) {
+        pData->vecGroups.clear();
+        pData->strGroupListUnread = pDb->GetLastError();
+    } else {
+        pData->strGroupsUnread = TakeMembersCards(pData->vecGroups);
+    }
     return KeepPrepared(pData, true);
 }
 
 bool DeviceOper::PrepareDoorGroups(const std::vector<COMBOCARD_GROUP>& vecGroups)
 {
     auto pData = std::make_shared<DeviceTaskData>();
-    for (const COMBOCARD_GROUP& group : vecGroups) {
-        if (group.DEVICENO == GetDeviceID())
-            pData->vecGroups.push_back(group);
+    CDataBase* pDb = CDataBase::GetInstance();
+    for (const COMBOCARD_GROUP& listed : vecGroups) {
+        if (listed.DEVICENO != GetDeviceID())
+            continue;
+        // A removal writes no member; any other group goes as the database
+        // holds it now, not as the window's copy has it: another operator's
+        // members and counts stay, and a group deleted meanwhile is not made
+        // again on its controller.
+        if (listed.OPER_TYPE == kGroupDeleted) {
+            pData->vecGroups.push_back(listed);
+            continue;
+        }
+        COMBOCARD_GROUP stored;
+        switch (pDb->ReadStoredComboGroup(listed.GROUP_ID, &stored)) {
+        case CDataBase::RowRead::Read:
+            stored.OPER_TYPE = listed.OPER_TYPE;
+            pData->vecGroups.push_back(stored);
+            break;
+        case CDataBase::RowRead::Gone:
+            break;
+        case CDataBase::RowRead::Failed:
+            // Its door is told failed; the other listed groups go as read.
+            pData->strGroupsUnread = pDb->GetLastError();
+            pData->vecGroups.push_back(listed);
+            break;
+        }
     }
-    if (!pData->vecGroups.empty())
+    if (!pData->vecGroups.empty() && pData->strGroupsUnread.isEmpty())
         pData->strGroupsUnread = TakeMembersCards(pData->vecGroups);
     return KeepPrepared(pData, !pData->vecGroups.empty());
 }
@@ -89,6 +119,18 @@ bool DeviceOper::PrepareDoorGroups(const std::vector<COMBOCARD_GROUP>& vecGroups
 void DeviceOper::DownloadDoorGroups(const QString& strDoors)
 {
     const QString strId = QString::number(GetDeviceID());
+    const QString strDbError = QString::fromUtf8(TranslateText("DB OPERATOR error:"));
+    if (!m_strGroupListUnread.isEmpty()) {
+        // The doors' groups were not read: each door of the task is named as
+        // not written, under the id its group has.
+        const int nDoors = m_nDoorCount > 0 ? std::min(m_nDoorCount, kMaxDoors) : kMaxDoors;
+        for (int nDoor = 0; nDoor < nDoors; ++nDoor)
+            if (strDoors.contains(QString::number(nDoor)))
+                Emit(OPER_MSG_COMBO_CARD_FAILED,
+                     strId + QLatin1Char('/') + ComboCardGroupId(nDoor, GetDeviceID()) + QStringLiteral("/-1/")
+                         + strDbError + m_strGroupListUnread,
+                     GetCurrentTaskType());
+    }
     for (const COMBOCARD_GROUP& group : m_vecGroup) {
         if (!strDoors.contains(QString::number(group.DOORNO)))
             continue;
@@ -102,7 +144,7 @@ void DeviceOper::DownloadDoorGroups(const QString& strDoors)
         // Without its members' cards a group is not written at all: the door
         // keeps what it had.
         if (!bDeleted && !m_strGroupsUnread.isEmpty()) {
-            failed(QString::fromUtf8(TranslateText("DB OPERATOR error:")) + m_strGroupsUnread);
+            failed(strDbError + m_strGroupsUnread);
             continue;
         }
 
@@ -202,5 +244,6 @@ void DeviceOper::DownloadDoorGroups(const QString& strDoors)
                  GetCurrentTaskType());
     }
     std::vector<COMBOCARD_GROUP>().swap(m_vecGroup);
+    m_strGroupListUnread.clear();
     Emit(OPER_MSG_SUCCESS, QString(), GetCurrentTaskType());
 }

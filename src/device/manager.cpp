@@ -201,6 +201,12 @@ void DeviceOperManager::NoteDoorSettings(int nDeviceId, int nDoor, int nOpenMode
         pKnown->NoteDoorSettings(nDoor, nOpenMode, nRepeatEnter);
 }
 
+void DeviceOperManager::NoteDoorParameters(int nDeviceId, int nDoor, const DEVICE_DOOR& door)
+{
+    if (DeviceOper* pKnown = FindDevice(nDeviceId))
+        pKnown->NoteDoorParameters(nDoor, door);
+}
+
 bool DeviceOperManager::DoorReadingCurrent(int nDeviceId, int nDoor, qint64 nStamp) const
 {
     if (nStamp == DeviceOper::kDoorReadingAlways)

@@ -144,6 +144,7 @@ void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
         m_nScheduleUpload = 0;
         m_vecGroup.clear();
         m_strGroupsUnread.clear();
+        m_strGroupListUnread.clear();
         return;
     }
     m_strRoleDoors = task.pData->strRoleDoors;
@@ -155,6 +156,7 @@ void DeviceOper::TakeTaskData(const DEVICE_TASK& task)
     m_nScheduleUpload = task.pData->nScheduleUpload;
     m_vecGroup = task.pData->vecGroups;
     m_strGroupsUnread = task.pData->strGroupsUnread;
+    m_strGroupListUnread = task.pData->strGroupListUnread;
 }
 
 void DeviceOper::RunDownloadRightsTask(const DEVICE_TASK& task)

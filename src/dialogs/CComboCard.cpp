@@ -66,14 +66,18 @@ void CComboCard::ShowError(const char* pText)
     ShowErrorText(m_pPrompts, this, pText);
 }
 
-void CComboCard::OpenComboCard(COMBOCARD_GROUP* pGroup)
+bool CComboCard::OpenComboCard(const COMBOCARD_GROUP* pGroup)
 {
     m_strAreaFilter.clear();
     m_smallGroups.ClearFilter();
     if (pGroup) {
-        m_strGroupId = pGroup->GROUP_ID;
+        // A group is changed from what is stored now (with its version).
+        m_bEdit = false;
+        m_strGroupId.clear();
+        if (!OpenStoredGroup(pGroup->GROUP_ID))
+            return false;
         m_bEdit = true;
-        host()->emitRow(QStringLiteral("SetData"), {1, pGroup->ENABLE ? 1 : 0, 1});
+        host()->emitRow(QStringLiteral("SetData"), {1, m_opened.ENABLE ? 1 : 0, 1});
     } else {
         m_strGroupId.clear();
         m_bEdit = false;
@@ -102,6 +106,7 @@ void CComboCard::OpenComboCard(COMBOCARD_GROUP* pGroup)
     m_pMain->DepartmentDlgList(&departments);
     for (const DEPARTMENT& department : departments)
         host()->emitRow(QStringLiteral("OnAddDepInfoToList"), {department.FULL_NAME, department.FULL_NAME});
+    return true;
 }
 
 void CComboCard::OfferDoors(const QString& strAreaFilter)
@@ -237,12 +242,9 @@ void CComboCard::OnBtnClickOK(QVariantList qListDoors, QVariantList qListPersons
             groups.push_back(group);
         }
     } else {
-        // A copy of the group as the window holds it now: the window's group
-        // changes only once the database took it.
-        const COMBOCARD_GROUP* pNow = EditedGroupNow();
-        if (!pNow)
-            return;
-        COMBOCARD_GROUP group = *pNow;
+        // The group as this dialog read it: the store compares with it, and
+        // the window's group changes only once the database took it.
+        COMBOCARD_GROUP group = m_opened;
         group.ENABLE = bEnable;
         group.GROUPCOUNT = 4;
         group.VALIDGROUPCOUNT = 4;
@@ -257,23 +259,25 @@ void CComboCard::OnBtnClickOK(QVariantList qListDoors, QVariantList qListPersons
     if (!groups.empty() && !MembersFit(groups.front()))
         return;
     // The groups of all chosen doors are stored as one, before the window's
-    // list takes any: a refusal leaves every door free for another try.
+    // list takes any: a refusal leaves every door free for another try. A
+    // door another operator gave a group since it was listed free, or a
+    // group changed or deleted since it was read, refuses them all.
+    bool bOvertaken = false;
     const bool bStored = pDb->RunInTransaction([&] {
         for (const COMBOCARD_GROUP& group : groups)
-            if (!(m_bEdit ? pDb->ModifyMuchCardOpenDoor(group) : pDb->AddMuchCardOpenDoor(group)))
+            if (!(m_bEdit ? pDb->StoreComboGroupAsRead(group, &bOvertaken)
+                          : pDb->AddMuchCardOpenDoor(group, &bOvertaken)))
                 return false;
         return true;
     });
     if (!bStored) {
-        ShowDbError(m_pPrompts, this, pDb->GetLastError());
+        QStringList ids;
+        for (const COMBOCARD_GROUP& group : groups)
+            ids << group.GROUP_ID;
+        StoreRefused(pDb->GetLastError(), bOvertaken, ids);
         return;
     }
-    for (const COMBOCARD_GROUP& group : groups) {
-        if (m_bEdit)
-            m_pMain->ModifyMuchCardOpenDoorRecord(group);
-        else
-            m_pMain->AddMuchCardOpenDoorRecord(group, true);
-    }
+    TakeStored(groups, !m_bEdit);
     m_smallGroups.ClearMembers();
     m_pMain->SetOperDevices(targets);
     m_pMain->StartUploadMuchCardOpenDoor();

@@ -20,9 +20,10 @@ class CComboCard : public ComboGroupDialog
 public:
     CComboCard(QWidget* pParent, MainWindowServices* pMain, Prompts* pPrompts, PageHost* pHost = nullptr);
 
-    // Prepares the dialog for a new group (null) or for the given group; the
-    // caller shows it.
-    void OpenComboCard(COMBOCARD_GROUP* pGroup);
+    // Prepares the dialog for a new group (null) or for the group of the
+    // given record's id as stored now (false, the operator told, when it is
+    // gone or was not read); the caller shows it.
+    bool OpenComboCard(const COMBOCARD_GROUP* pGroup);
 
 public slots:
     void OnSelectedAreaInfo(QString strAreaName);

@@ -140,6 +140,13 @@ struct CDevDoorParameter::Save
     bool bStored = false;
     // A time group named is no longer the one listed.
     bool bGroupChanged = false;
+    // The controller, and the version it was read at and left at by the store.
+    int nDeviceCode = 0;
+    QString strDeviceName;
+    qint64 nReadVersion = 0;
+    qint64 nStoredVersion = 0;
+    // Another client stored the controller since the dialog read it.
+    bool bOvertaken = false;
     QString strDbError;
     bool bPutBack = false;
     bool bZoneSet = false;
@@ -164,7 +171,10 @@ void ApplyForm(const QVariantList& qListDev, CFG_ACCESS_EVENT_INFO* pInfo)
     info.door_sensor = at(9);
     info.first_card_enable = at(10);
     info.first_card_status = at(11);
-    info.first_card_index = CDevDoorParameter::GroupToIndex(at(12));
+    // A first-card group chosen while first card is off names nothing: the
+    // door keeps the one it has.
+    if (info.first_card_enable != 0)
+        info.first_card_index = CDevDoorParameter::GroupToIndex(at(12));
     info.remote_check = at(13);
     if (info.remote_check != 0) {
         const int nGroup = at(15);
@@ -280,7 +290,9 @@ void CDevDoorParameter::RefreshTimeGroups(const QList<int>& slotNumbers)
 
 QList<int> CDevDoorParameter::ChosenTimeGroups(const QVariantList& qListDev)
 {
-    QList<int> positions{4, 5, 12};
+    QList<int> positions{4, 5};
+    if (qListDev.value(10).toInt() != 0)
+        positions << 12;
     if (qListDev.value(13).toInt() != 0)
         positions << 15;
     QList<int> groups;
@@ -320,10 +332,27 @@ bool CDevDoorParameter::OpenDoorParameter(DEVICE* pDevice, QString strDoor)
     m_pDevice = nullptr;
     if (!pDevice)
         return false;
+    // The controller as stored now: another client may have changed a door
+    // since the window read it. The window's record is read again in place.
+    const int nCode = pDevice->DEVICE_CODE;
+    const QString strName = CDataBase::DeviceRowName(*pDevice);
+    if (m_pMain) {
+        if (!m_pMain->ReloadDeviceRecord(nCode)) {
+            ShowError(Tr("DB OPERATOR error:") + CDataBase::GetInstance()->GetLastError());
+            return false;
+        }
+        pDevice = m_pMain->FindDeviceByID(QString::number(nCode));
+        if (!pDevice) {
+            ShowError(CDataBase::OtherOperatorText(CDataBase::VersionedRow::Controller, CDataBase::RowAtVersion::Gone,
+                                                   strName));
+            return false;
+        }
+    }
     const bool bDoor = std::any_of(pDevice->doors.cbegin(), pDevice->doors.cend(),
                                    [this](const DEVICE_DOOR& door) { return door.DOOR_CODE == m_nDoor; });
     if (!bDoor)
         return false;
+    m_nReadVersion = pDevice->nRowVersion;
 
     m_pDevice = pDevice;
     m_nDeviceCode = pDevice->DEVICE_CODE;
@@ -485,6 +514,9 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
     pSave->bSetZone = pSave->nZone != m_nNtpZone;
     pSave->bSetClock = qListDev.value(14).toInt() != 0;
     pSave->groups = chosen;
+    pSave->nDeviceCode = m_nDeviceCode;
+    pSave->strDeviceName = CDataBase::DeviceRowName(*pDevice);
+    pSave->nReadVersion = m_nReadVersion;
 
     // The controller first: the stored door and the window's cache take the
     // door's values only once the controller holds them, so the screen never
@@ -513,6 +545,13 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
             // does not write the controller twice.
             CDataBase* pDb = CDataBase::GetInstance();
             save.bStored = pDb->RunInTransaction([&] {
+                // The controller first, locked to the commit: a door or a
+                // schedule another client stored since the dialog read the
+                // controller is neither written over on the door nor in the
+                // database.
+                if (!pDb->HoldsRowVersion(CDataBase::VersionedRow::Controller, QString::number(save.nDeviceCode),
+                                          save.nReadVersion, save.strDeviceName, &save.bOvertaken))
+                    return false;
                 for (auto it = save.groups.cbegin(); it != save.groups.cend(); ++it)
                     if (!pDb->HoldsListedTimeGroup(it.key(), it.value(), &save.bGroupChanged))
                         return false;
@@ -520,7 +559,7 @@ void CDevDoorParameter::OnAddCDevDoorParameter(QVariantList qListDev)
                     save.bWriteTried = true;
                     save.bWritten = pOper->SetDoorAccessControlCfg(strDoor, save.written);
                 }
-                return save.bWritten && pDb->ModifyDoorParameters(save.door);
+                return save.bWritten && pDb->ModifyDoorParameters(save.door, &save.nStoredVersion);
             });
             if (!save.bStored) {
                 save.strDbError = pDb->GetLastError();
@@ -543,6 +582,18 @@ void CDevDoorParameter::SaveEnded(const Save& save)
 {
     const int nNewState = save.form.value(0).toInt();
     // A refusal keeps the dialog, its login and what the operator typed.
+    if (save.bOvertaken) {
+        // Nothing reached the controller or the database: the operator reads
+        // why, and the window takes the controller as stored now, which the
+        // next press goes from.
+        m_info = save.held;
+        ShowError(save.strDbError);
+        if (m_pMain && m_pMain->ReloadDeviceRecord(m_nDeviceCode))
+            if (const DEVICE* pDevice = m_pMain->FindDeviceByID(QString::number(m_nDeviceCode)))
+                m_nReadVersion = pDevice->nRowVersion;
+        KeepLoginIfOpen();
+        return;
+    }
     if (save.bGroupChanged && !(save.bWritten && !save.bPutBack)) {
         // Nothing of the save took: the operator reads why, and the list
         // shows the groups the form named as they are stored now.
@@ -578,8 +629,13 @@ void CDevDoorParameter::SaveEnded(const Save& save)
         KeepLoginIfOpen();
         return;
     }
+    m_nReadVersion = save.nStoredVersion;
     if (pDoor) {
         ApplyFormToDoor(save.form, pDoor);
+        // The window's record is at the version this store left, unless it
+        // was read again meanwhile.
+        if (pDevice->nRowVersion == save.nReadVersion)
+            pDevice->nRowVersion = save.nStoredVersion;
         if (m_pMain)
             m_pMain->CachedDeviceChanged(m_nDeviceCode);
     }

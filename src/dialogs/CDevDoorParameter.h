@@ -41,7 +41,11 @@ class Prompts;
 // group of its own): a door's schedules are shown under the names their
 // slots hold when the door is read, and a save writes a chosen group only
 // while its slot still holds what the dialog listed, checked in the store's
-// transaction before the controller is written.
+// transaction before the controller is written. So is the controller itself:
+// the dialog opens from it as stored now, and a save goes to the controller
+// and the database only while no other client stored it (or one of its
+// doors) since; else it is refused, the window reads the controller again
+// and the dialog stays open with what was typed.
 class CDevDoorParameter : public PageDialog
 {
     Q_OBJECT
@@ -97,7 +101,9 @@ private:
     // The time groups the form names (positions 4, 5, 12, and 15 with remote
     // verification on), none (255) left out.
     static QList<int> ChosenTimeGroups(const QVariantList& qListDev);
-    // Those the controller's record names, as the page shows them.
+    // Those the controller's record names, as the page shows them. The
+    // first-card group counts only while first card is on (position 10):
+    // the page sends its disabled select too.
     static QList<int> HeldTimeGroups(const CFG_ACCESS_EVENT_INFO& info);
 
     void DropController();
@@ -122,6 +128,9 @@ private:
     std::shared_ptr<DeviceOper> m_pOper;
     DEVICE* m_pDevice = nullptr;
     int m_nDeviceCode = 0;
+    // The version of the controller (with its doors) the dialog read: a save
+    // is written and stored only while it holds.
+    qint64 m_nReadVersion = 0;
     int m_nDoor = 0;
     int m_nNtpZone = -1;
     CFG_ACCESS_EVENT_INFO m_info{};

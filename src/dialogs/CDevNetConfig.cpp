@@ -92,6 +92,11 @@ struct CDevNetConfig::Change
     QString strOldGateway;
     QString strOldPwd;
 
+    // The version the store left (device.nRowVersion is the one read).
+    qint64 nStoredVersion = 0;
+    // The login password the client keeps was corrected.
+    bool bPasswordCorrected = false;
+
     bool bChanged = false;
     bool bRestart = false;
     bool bNetworkTaken = false;
@@ -100,6 +105,8 @@ struct CDevNetConfig::Change
     // good news; said together in one box.
     QList<QPair<const char*, bool>> told;
     bool bStored = true;
+    // Refused for another client's store since the dialog read the controller.
+    bool bOvertaken = false;
     QString strDbError;
     bool bPutBack = false;
 };
@@ -158,6 +165,27 @@ bool CDevNetConfig::OpenDevNetConfig(DEVICE device, bool bInDataBase)
         AbandonReading();
     if (m_pCalls->RefusedWhileRunning(m_pPrompts, this))
         return false;
+    if (bInDataBase && m_pMain) {
+        // A registered controller as stored now: another client may have
+        // changed its address or password since the window read it.
+        const int nCode = device.DEVICE_CODE;
+        const QString strName = CDataBase::DeviceRowName(device);
+        if (!m_pMain->ReloadDeviceRecord(nCode)) {
+            m_pPrompts->ShowMessage(this, Tr("error"),
+                                    Tr("DB OPERATOR error:") + CDataBase::GetInstance()->GetLastError(), 0);
+            return false;
+        }
+        const DEVICE* pStored = m_pMain->FindDeviceByID(QString::number(nCode));
+        if (!pStored) {
+            m_pPrompts->ShowMessage(this, Tr("error"),
+                                    CDataBase::OtherOperatorText(CDataBase::VersionedRow::Controller,
+                                                                 CDataBase::RowAtVersion::Gone, strName),
+                                    0);
+            return false;
+        }
+        device = *pStored;
+    }
+    m_nReadVersion = device.nRowVersion;
     if (!device.SUBNET_MASK.isEmpty()) {
         Fill(device, device.SUBNET_MASK, device.GATEWAY, bInDataBase);
         return true;
@@ -248,6 +276,20 @@ void CDevNetConfig::OnDevConfig(QVariantList qListDev)
     if (m_bInDataBase) {
         if (m_pMain)
             device = m_pMain->GetDeviceByID(m_strDeviceId.toInt());
+        device.nRowVersion = m_nReadVersion;
+        // Before anything reaches the controller: a controller another
+        // client changed or deleted since the dialog read it is not written.
+        CDataBase* pDb = CDataBase::GetInstance();
+        bool bOvertaken = false;
+        if (!pDb->DeviceAtVersion(device, &bOvertaken)) {
+            m_pPrompts->ShowMessage(this, Tr("error"),
+                                    bOvertaken ? pDb->GetLastError()
+                                               : Tr("DB OPERATOR error:") + pDb->GetLastError(),
+                                    0);
+            if (bOvertaken)
+                TakeStoredAfterRefusal();
+            return;
+        }
     } else {
         device.DEVICE_IP = m_strCurIP;
         device.SUBNET_MASK = m_strSubnet;
@@ -287,6 +329,7 @@ void CDevNetConfig::OnDevConfig(QVariantList qListDev)
         device.DEVICE_LOGIN_PWD = strLoginPwd;
         strCurPwd = strLoginPwd;
         change.bChanged = true;
+        change.bPasswordCorrected = true;
     }
 
     change.strOldPwd = device.DEVICE_LOGIN_PWD;
@@ -352,11 +395,13 @@ void CDevNetConfig::RunChange(Change* pChange)
     }
     if (!change.bChanged || !change.bInDataBase)
         return;
-    // The controller has changed already: the database takes the address and
-    // passwords alone, so that an edit of the same controller made while the
-    // controller was called stays.
+    // The controller has changed already: the database takes what changed
+    // of it alone (the address, mask and gateway; the password), and only
+    // while the controller is still as the dialog read it.
     CDataBase* pDb = CDataBase::GetInstance();
-    change.bStored = pDb->ModifyDeviceNetwork(device);
+    change.bStored = pDb->ModifyDeviceNetwork(device, change.bNetworkTaken,
+                                              change.bPasswordTaken || change.bPasswordCorrected, &change.bOvertaken,
+                                              &change.nStoredVersion);
     if (change.bStored)
         return;
     change.strDbError = pDb->GetLastError();
@@ -403,7 +448,7 @@ void CDevNetConfig::ChangeEnded(const Change& change)
     }
     if (!change.bStored) {
         bFailed = true;
-        lines << Tr("DB OPERATOR error:") + change.strDbError;
+        lines << (change.bOvertaken ? change.strDbError : Tr("DB OPERATOR error:") + change.strDbError);
         if (change.bRestart)
             lines << Tr(change.bPutBack ? "The controller is back on the address and password it had."
                                         : "The controller runs the new address or password, which are not stored: "
@@ -413,21 +458,31 @@ void CDevNetConfig::ChangeEnded(const Change& change)
     if (!lines.isEmpty())
         m_pPrompts->ShowMessage(this, Tr(bFailed ? "error" : "OK"), lines.join(QLatin1Char('\n')), bFailed ? 0 : 2);
     if (!change.bStored) {
-        // Nothing is stored: the window keeps what it had, the dialog what the
-        // operator typed, to try again or close.
+        // Nothing is stored: the window keeps what it had (or, when another
+        // client stored the controller, takes it as stored), the dialog what
+        // the operator typed, to try again or close.
+        if (change.bOvertaken)
+            TakeStoredAfterRefusal();
         return;
     }
     if (change.bChanged) {
         m_strCurPwd = change.device.DEVICE_LOGIN_PWD;
         if (change.bInDataBase) {
-            // The window's controller as it is now, with what was stored of it.
-            if (m_pMain) {
+            m_nReadVersion = change.nStoredVersion;
+            // The window takes the controller as stored.
+            DEVICE stored;
+            if (m_pMain
+                && CDataBase::GetInstance()->ReadStoredDevice(change.device.DEVICE_CODE, &stored)
+                       == CDataBase::RowRead::Read) {
+                m_pMain->ModifyDevice(false, stored);
+            } else if (m_pMain) {
                 DEVICE current = m_pMain->GetDeviceByID(change.device.DEVICE_CODE);
                 if (current.DEVICE_CODE == change.device.DEVICE_CODE) {
                     current.DEVICE_IP = change.device.DEVICE_IP;
                     current.SUBNET_MASK = change.device.SUBNET_MASK;
                     current.GATEWAY = change.device.GATEWAY;
                     current.DEVICE_LOGIN_PWD = change.device.DEVICE_LOGIN_PWD;
+                    current.nRowVersion = change.nStoredVersion;
                     m_pMain->ModifyDevice(false, current);
                 }
             }
@@ -439,6 +494,23 @@ void CDevNetConfig::ChangeEnded(const Change& change)
     // what the operator typed, to try again or close.
     if (!change.bControllerWork || change.bRestart)
         close();
+}
+
+void CDevNetConfig::TakeStoredAfterRefusal()
+{
+    if (!m_pMain || !m_pMain->ReloadDeviceRecord(m_nDeviceCode))
+        return;
+    const DEVICE* pStored = m_pMain->FindDeviceByID(QString::number(m_nDeviceCode));
+    if (!pStored)
+        return;
+    // The page is not filled again: it keeps what the operator typed.
+    m_strCurIP = pStored->DEVICE_IP;
+    if (!pStored->SUBNET_MASK.isEmpty()) {
+        m_strSubnet = pStored->SUBNET_MASK;
+        m_strGateway = pStored->GATEWAY;
+    }
+    m_strCurPwd = pStored->DEVICE_LOGIN_PWD;
+    m_nReadVersion = pStored->nRowVersion;
 }
 
 void CDevNetConfig::AbandonReading()

@@ -27,10 +27,13 @@ class Prompts;
 // and the store of a registered controller run together on the call's thread,
 // so a controller that changed is stored even when the dialog goes meanwhile.
 // The window is handed the change, and the outcome said in one box, on its own
-// thread. The store takes the address and passwords alone, so an edit of the
-// controller made while it was called stays; a store the database refuses puts
-// the controller back where it was (where it still can be reached), reaches
-// no window, and leaves the dialog open with what the operator typed.
+// thread. A registered controller is changed only while it is as the dialog
+// read it (another client may store it too): checked before the controller
+// is written, and again in the store, which takes what the change set alone
+// (the address, mask and gateway; the password). A store the database
+// refuses puts the controller back where it was (where it still can be
+// reached), reaches no window, and leaves the dialog open with what the
+// operator typed.
 class CDevNetConfig : public PageDialog
 {
     Q_OBJECT
@@ -76,6 +79,10 @@ private:
     // took all of that.
     static bool PutBack(const Change& change);
     void ChangeEnded(const Change& change);
+    // The window reads the registered controller again (after another
+    // client's store refused this one); the dialog goes on from it, the page
+    // keeping what the operator typed.
+    void TakeStoredAfterRefusal();
     // The opening's read goes on alone; nothing follows it.
     void AbandonReading();
     void Fill(const DEVICE& device, const QString& strMask, const QString& strGateway, bool bInDataBase);
@@ -96,6 +103,9 @@ private:
     QString m_strCurPwd;
     bool m_bInDataBase = false;
     int m_nDeviceCode = 0;
+    // The version of the registered controller the dialog read: a change is
+    // written to the controller and stored only while it holds.
+    qint64 m_nReadVersion = 0;
     // The running call is an opening's read.
     bool m_bReading = false;
 };

@@ -48,6 +48,20 @@ private:
     QPointer<CManualAdd> m_pFirst;
 };
 
+// What a change of the controller leaves of a present door as stored: its
+// parameters (the door-parameter dialog's and the door page's) and
+// anti-passback.
+void KeepDoorParameters(const DEVICE_DOOR& stored, DEVICE_DOOR* pDoor)
+{
+    pDoor->OPEN_MODE = stored.OPEN_MODE;
+    pDoor->LOCK_HOLD_DURATION = stored.LOCK_HOLD_DURATION;
+    pDoor->CLOSE_TIMEOUT = stored.CLOSE_TIMEOUT;
+    pDoor->OPEN_TIME_TEMP = stored.OPEN_TIME_TEMP;
+    pDoor->HOLIDAY_TIME_TEMP = stored.HOLIDAY_TIME_TEMP;
+    pDoor->SECTION_TIME_TEMP = stored.SECTION_TIME_TEMP;
+    pDoor->REPEAT_ENTER = stored.REPEAT_ENTER;
+}
+
 }  // namespace
 
 const QString CManualAdd::kDefaultIP = QStringLiteral("192.168.1.200");
@@ -77,9 +91,26 @@ void CManualAdd::OpenAddDevice(int nDeviceCode, QString strIP)
     m_device = DEVICE();
 }
 
-void CManualAdd::OpenModifyDevice(const DEVICE& device)
+bool CManualAdd::OpenModifyDevice(const DEVICE& given)
 {
+    // The controller as stored now, not as the window read it once: another
+    // client may have changed it since. The record given may be the
+    // window's own, which the read replaces: only its number is kept.
+    const int nCode = given.DEVICE_CODE;
+    const QString strName = CDataBase::DeviceRowName(given);
+    if (m_pMain && !m_pMain->ReloadDeviceRecord(nCode)) {
+        ShowError(Tr("DB OPERATOR error:") + CDataBase::GetInstance()->GetLastError());
+        return false;
+    }
+    const DEVICE* pStored = m_pMain ? m_pMain->FindDeviceByID(QString::number(nCode)) : &given;
+    if (!pStored) {
+        ShowError(CDataBase::OtherOperatorText(CDataBase::VersionedRow::Controller, CDataBase::RowAtVersion::Gone,
+                                               strName));
+        return false;
+    }
+    const DEVICE device = *pStored;
     m_device = device;
+    m_opened = device;
     const char* pLayout = device.DEVICE_Type == 2 ? "two two" : device.DEVICE_Type == 3 ? "four one" : "one two";
     m_pNext->SendInitList(device.DEVICE_Type, device.DEVICE_CODE);
     m_pNext->SetEditMode(1);
@@ -97,6 +128,7 @@ void CManualAdd::OpenModifyDevice(const DEVICE& device)
     values.insert(QStringLiteral("DevUserEdit"), device.DEVICE_LOGIN_USER);
     values.insert(QStringLiteral("DevPWDEdit"), device.DEVICE_LOGIN_PWD);
     host()->emitRow(QStringLiteral("SetData"), {values});
+    return true;
 }
 
 std::vector<TREE_NODE_PATH> CManualAdd::GetAreaTree() const
@@ -217,29 +249,29 @@ bool CManualAdd::SaveDevice(QString strType, QVariantList qListDoor, QVariantLis
                             bool bClearRightDataInDevice)
 {
     Q_UNUSED(nModify);
-    if (m_nModify != 0)
-        TakeWhatThePagesDoNotShow();
     if (!StoreDevice(strType, qListDoor, qListCon, bClearRightDataInDevice))
         return false;
     close();
     return true;
 }
 
-void CManualAdd::TakeWhatThePagesDoNotShow()
+void CManualAdd::TakeStoredAfterRefusal()
 {
-    // A change keeps what the pages do not show (mask, gateway, version, the
-    // project password and master card) as the window holds it now, not as it
-    // was when the pages were filled: the network dialog may have changed it
-    // meanwhile.
-    const DEVICE current = m_pMain->GetDeviceByID(m_device.DEVICE_CODE);
-    if (current.DEVICE_CODE != m_device.DEVICE_CODE)
+    // What the pages do not show (mask, gateway, version, project password,
+    // master card) and the version come from the controller as stored now;
+    // the pages keep what the operator typed for another press.
+    if (!m_pMain || !m_pMain->ReloadDeviceRecord(m_device.DEVICE_CODE))
         return;
-    DEVICE taken = current;
+    const DEVICE* pStored = m_pMain->FindDeviceByID(QString::number(m_device.DEVICE_CODE));
+    if (!pStored)
+        return;
+    DEVICE taken = *pStored;
     for (const auto field : {&DEVICE::DEVICE_SN, &DEVICE::DEVICE_IP, &DEVICE::DEVICE_LOGIN_USER,
                              &DEVICE::DEVICE_LOGIN_PWD, &DEVICE::DEVICE_Memo})
         taken.*field = m_device.*field;
     taken.DEVICE_PORT = m_device.DEVICE_PORT;
     taken.DEVICE_Type = m_device.DEVICE_Type;
+    m_opened = *pStored;
     m_device = taken;
 }
 
@@ -274,11 +306,29 @@ bool CManualAdd::StoreDevice(const QString& strType, const QVariantList& qListDo
             ShowError(strRefusal);
             return false;
         }
-        if (!pDb->ModifyDevice(m_device)) {
-            ShowError(Tr("DB OPERATOR error:") + pDb->GetLastError());
+        // Stored only while the controller is as the dialog read it; the
+        // doors' parameters stay as stored.
+        bool bOvertaken = false;
+        if (!pDb->ModifyDevice(m_device, &bOvertaken)) {
+            if (!bOvertaken) {
+                ShowError(Tr("DB OPERATOR error:") + pDb->GetLastError());
+                return false;
+            }
+            ShowError(pDb->GetLastError());
+            TakeStoredAfterRefusal();
             return false;
         }
-        m_pMain->ModifyDevice(false, m_device);
+        // The window takes the controller as stored: its doors keep their
+        // schedules and hold times, which the door records built here lack.
+        DEVICE stored = m_device;
+        if (pDb->ReadStoredDevice(m_device.DEVICE_CODE, &stored) != CDataBase::RowRead::Read) {
+            stored = m_device;
+            for (DEVICE_DOOR& door : stored.doors)
+                for (const DEVICE_DOOR& before : m_opened.doors)
+                    if (before.DOOR_CODE == door.DOOR_CODE)
+                        KeepDoorParameters(before, &door);
+        }
+        m_pMain->ModifyDevice(false, stored);
         return true;
     }
     m_device.ENABLE = 1;

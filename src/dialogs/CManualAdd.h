@@ -36,8 +36,10 @@ public:
     // Prepares an addition with the controller number and an address to start
     // from (a default one when empty).
     void OpenAddDevice(int nDeviceCode, QString strIP);
-    // Prepares a change of a registered controller.
-    void OpenModifyDevice(const DEVICE& device);
+    // Prepares a change of a registered controller, from the controller as
+    // stored now (the window takes it too); false, said once, when it could
+    // not be read or another client deleted it.
+    bool OpenModifyDevice(const DEVICE& device);
     std::vector<TREE_NODE_PATH> GetAreaTree() const;
     bool RefreshAreas();
 
@@ -61,7 +63,9 @@ public slots:
 
 private:
     void BuildDoorList(const QVariantList& doors, const QVariantList& readers, int nDoorCount, int nReaderCount);
-    void TakeWhatThePagesDoNotShow();
+    // After a refusal for another client's store: the window reads the
+    // controller again, and the next press goes from it, with what was typed.
+    void TakeStoredAfterRefusal();
     bool StoreDevice(const QString& strType, const QVariantList& qListDoor, const QVariantList& qListCon,
                      bool bClearRightDataInDevice);
     void ShowError(const QString& strText);
@@ -70,6 +74,9 @@ private:
     Prompts* m_pPrompts = nullptr;
     CManualAddNext* m_pNext = nullptr;
     DEVICE m_device;
+    // The controller as stored when the change was opened (or read again
+    // after a refusal); m_device carries its version.
+    DEVICE m_opened;
     int m_nNextDeviceId = 0;
     int m_nModify = 0;
 };

@@ -40,13 +40,17 @@ CUpdateComboCards::CUpdateComboCards(QWidget* pParent, MainWindowServices* pMain
     setBridge(new UpdateComboCardsBridge(this));
 }
 
-void CUpdateComboCards::OpenComboCardGroup(COMBOCARD_GROUP* pGroup)
+bool CUpdateComboCards::OpenComboCardGroup(const COMBOCARD_GROUP* pListed)
 {
     m_smallGroups.ClearFilter();
-    m_strGroupId = pGroup ? pGroup->GROUP_ID : QString();
-    m_bEdit = pGroup != nullptr;
-    if (!pGroup)
-        return;
+    m_strGroupId.clear();
+    m_bEdit = false;
+    // The group as stored now, not the window's copy of it: the members are
+    // the persons who hold their cards now, and the store compares with it.
+    if (!pListed || !OpenStoredGroup(pListed->GROUP_ID))
+        return false;
+    m_bEdit = true;
+    COMBOCARD_GROUP* pGroup = &m_opened;
 
     // A small group takes the open type of its first member; an empty one
     // keeps the type it had.
@@ -75,11 +79,12 @@ void CUpdateComboCards::OpenComboCardGroup(COMBOCARD_GROUP* pGroup)
     m_smallGroups.ClearMembers();
     m_smallGroups.SetCandidates(std::move(candidates));
 
-    // A member who no longer holds a right on the door or its roles is left out.
+    // A member who no longer holds a right on the door or its roles is left
+    // out; a person who holds two of the saved cards is one member.
     for (int i = 0; i < ComboSmallGroups::kEditedGroups; ++i) {
         for (const COMBOCARD_PERSON& member : pGroup->SMALLGROUP_PERSONS[i]) {
             const STAFF* pCandidate = m_smallGroups.Candidate(member.OWNER_CODE);
-            if (!pCandidate)
+            if (!pCandidate || m_smallGroups.IsMember(member.OWNER_CODE, i))
                 continue;
             m_smallGroups.AddMember(i, *pCandidate);
             if (i == 0)
@@ -88,6 +93,7 @@ void CUpdateComboCards::OpenComboCardGroup(COMBOCARD_GROUP* pGroup)
         m_smallGroups.SetCount(i, SmallGroupValidCount(*pGroup, i));
     }
     m_smallGroups.OfferNonMembers(0);
+    return true;
 }
 
 void CUpdateComboCards::OnBtnClickOK(QVariantList qListPersons, int nWeekIndex)
@@ -103,13 +109,10 @@ void CUpdateComboCards::OnBtnClickOK(QVariantList qListPersons, int nWeekIndex)
         return;
     }
 
-    // A copy of the group as the window holds it now: the window's group
-    // changes only once the database took it, so a refused change leaves the
-    // list, the cache and the controller as they were.
-    const COMBOCARD_GROUP* pNow = EditedGroupNow();
-    if (!pNow)
-        return;
-    COMBOCARD_GROUP group = *pNow;
+    // The group as this dialog read it, changed as typed: stored only while
+    // nobody else changed or deleted it since; a refusal leaves the list,
+    // the cache and the controller as stored.
+    COMBOCARD_GROUP group = m_opened;
     group.ENABLE = bEnable;
     group.GROUPCOUNT = 4;
     group.VALIDGROUPCOUNT = 4;
@@ -119,13 +122,14 @@ void CUpdateComboCards::OnBtnClickOK(QVariantList qListPersons, int nWeekIndex)
     if (!MembersFit(group))
         return;
     CDataBase* pDb = CDataBase::GetInstance();
-    if (!pDb->ModifyMuchCardOpenDoor(group)) {
-        ShowDbError(m_pPrompts, this, pDb->GetLastError());
+    bool bOvertaken = false;
+    if (!pDb->StoreComboGroupAsRead(group, &bOvertaken)) {
+        StoreRefused(pDb->GetLastError(), bOvertaken, {group.GROUP_ID});
         return;
     }
     // The group goes to its own door only.
     m_pMain->AddOperDevice(QString::number(group.DEVICENO), QString::number(group.DOORNO));
-    m_pMain->ModifyMuchCardOpenDoorRecord(group);
+    TakeStored({group}, false);
     m_smallGroups.ClearMembers();
     m_pMain->StartUploadMuchCardOpenDoor();
     close();

@@ -16,9 +16,10 @@ class CUpdateComboCards : public ComboGroupDialog
 public:
     CUpdateComboCards(QWidget* pParent, MainWindowServices* pMain, Prompts* pPrompts, PageHost* pHost = nullptr);
 
-    // Edits the given group (the main window's cached record) in place; the
-    // caller shows the dialog.
-    void OpenComboCardGroup(COMBOCARD_GROUP* pGroup);
+    // Edits the group of the given record's id as it is stored now; false,
+    // the operator told, when it is gone or was not read. The caller shows
+    // the dialog when it opened.
+    bool OpenComboCardGroup(const COMBOCARD_GROUP* pGroup);
 
 public slots:
     void OnBtnClickOK(QVariantList qListPersons, int nWeekIndex);

@@ -28,12 +28,57 @@ void ComboGroupDialog::OnBtnClickClose()
 
 void ComboGroupDialog::OnClickNext(QString) {}
 
-const COMBOCARD_GROUP* ComboGroupDialog::EditedGroupNow()
+bool ComboGroupDialog::OpenStoredGroup(QString strGroupId)
 {
-    const COMBOCARD_GROUP* pGroup = m_strGroupId.isEmpty() ? nullptr : m_pMain->FindMuchCardOpenDoor(m_strGroupId);
-    if (!pGroup)
-        ShowErrorText(m_pPrompts, this, "The multi-card group was deleted meanwhile; nothing was stored.");
-    return pGroup;
+    CDataBase* pDb = CDataBase::GetInstance();
+    COMBOCARD_GROUP stored;
+    switch (pDb->ReadStoredComboGroup(strGroupId, &stored)) {
+    case CDataBase::RowRead::Read:
+        m_opened = stored;
+        m_strGroupId = strGroupId;
+        m_pMain->ModifyMuchCardOpenDoorRecord(stored);
+        return true;
+    case CDataBase::RowRead::Gone:
+        m_pMain->ReloadMuchCardOpenDoorRecord(strGroupId);
+        m_pPrompts->ShowMessage(this, TranslateToQString("error"),
+                                CDataBase::OtherOperatorText(CDataBase::VersionedRow::ComboGroup,
+                                                             CDataBase::RowAtVersion::Gone, strGroupId),
+                                0);
+        return false;
+    case CDataBase::RowRead::Failed:
+        ShowDbError(m_pPrompts, this, pDb->GetLastError());
+        return false;
+    }
+    return false;
+}
+
+void ComboGroupDialog::StoreRefused(const QString& strWhy, bool bOvertaken, const QStringList& groupIds)
+{
+    if (!bOvertaken) {
+        ShowDbError(m_pPrompts, this, strWhy);
+        return;
+    }
+    for (const QString& strId : groupIds)
+        m_pMain->ReloadMuchCardOpenDoorRecord(strId);
+    // The operator saw the other change: the next OK goes over the group as
+    // it is stored now.
+    if (!m_strGroupId.isEmpty())
+        if (const COMBOCARD_GROUP* pNow = m_pMain->FindMuchCardOpenDoor(m_strGroupId))
+            m_opened = *pNow;
+    m_pPrompts->ShowMessage(this, TranslateToQString("error"), strWhy, 0);
+}
+
+void ComboGroupDialog::TakeStored(const std::vector<COMBOCARD_GROUP>& groups, bool bAdded)
+{
+    for (const COMBOCARD_GROUP& group : groups) {
+        if (bAdded)
+            m_pMain->AddMuchCardOpenDoorRecord(group, true);
+        else
+            m_pMain->ModifyMuchCardOpenDoorRecord(group);
+        // With the members as their cards' holders now and the new version;
+        // a read that fails leaves the group as stored from here.
+        m_pMain->ReloadMuchCardOpenDoorRecord(group.GROUP_ID);
+    }
 }
 
 bool ComboGroupDialog::MembersFit(const COMBOCARD_GROUP& group)

@@ -69,6 +69,12 @@ public:
     // database took the change: the controller manager's copy follows (the
     // door-configuration task writes the doors from it).
     virtual void CachedDeviceChanged(int nDeviceId) = 0;
+    // The controller nDeviceId read again from the database: the cache, the
+    // manager's copy and the device list take it as stored, or let go of it
+    // when another client deleted it; nothing is sent to the controller. A
+    // dialog opens from it and takes it after a store or a refusal. False
+    // when the read failed (the cache is left as it was).
+    virtual bool ReloadDeviceRecord(int nDeviceId) = 0;
     // Hands a found controller whose network was changed back to the search.
     virtual void ModifySearchedDevice(DEVICE device, QString strDeviceOldIP) = 0;
     // Numbers, stores and registers a controller the search found; true on success.
@@ -165,6 +171,11 @@ public:
     virtual COMBOCARD_GROUP* FindMuchCardOpenDoor(QString strGroupID) = 0;
     virtual void ModifyMuchCardOpenDoorRecord(COMBOCARD_GROUP group) = 0;
     virtual void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable) = 0;
+    // The cached group read again from the database, after a store or a
+    // refusal of another operator's change: replaced (or added), or dropped
+    // when no group has the id now, its list row with it. A read that fails
+    // leaves the cache as it is.
+    virtual void ReloadMuchCardOpenDoorRecord(QString strGroupID) = 0;
     // Writes the stored groups to the controllers of the target.
     virtual void StartUploadMuchCardOpenDoor() = 0;
     // The target of the next controller task: these controllers with these

@@ -4,6 +4,7 @@
 // 0, named "Door 1" and on, in the area strArea; a time group as its editor
 // hands it over: every day 8:00 to 12:30.
 
+#include "CDataBase.h"
 #include "DeviceRecords.h"
 #include "ScheduleRecords.h"
 
@@ -31,6 +32,16 @@ inline DEVICE MakeDevice(int nCode, int nDoors, const QString& strArea = "Site\\
         names << door.DOOR_NAME;
     }
     device.CONTROL_DOORS = names.join(";");
+    return device;
+}
+
+// The record at the version its controller is stored at now, as an editor
+// that has just read it hands it over (0 when it is not stored).
+inline DEVICE AtStoredVersion(DEVICE device)
+{
+    DEVICE stored;
+    stored.DEVICE_CODE = device.DEVICE_CODE;
+    device.nRowVersion = CDataBase::GetInstance()->GetDevice(&stored) ? stored.nRowVersion : 0;
     return device;
 }
 

@@ -215,6 +215,18 @@ private slots:
         QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_PERSON"), QString("1"));
     }
 
+    // A change of a group that is not stored (deleted meanwhile) is refused:
+    // its members are not left behind for no group.
+    void modifyOfAGroupNotStoredIsRefused()
+    {
+        COMBOCARD_GROUP group = GroupOf(0, 3);
+        group.SMALLGROUP_PERSONS[0] = {Member("C1")};
+        QVERIFY(!m_pDb->ModifyMuchCardOpenDoor(group));
+        QVERIFY(!m_pDb->GetLastError().isEmpty());
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_GROUP"), QString("0"));
+        QCOMPARE(m_fixture.AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_PERSON"), QString("0"));
+    }
+
     // A member the server refuses (a card number longer than the column) fails
     // the whole write: an add leaves no group, a modify leaves the old members.
     void refusedMemberLeavesTheStoredGroup()

@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(list.devices[0]->doors.size(), size_t(4));
         QCOMPARE(list.devices[0]->DOOR_AREA_NAMES, QString("Site\\Hall;Site\\Hall;Site\\Hall;Site\\Hall;"));
 
-        QVERIFY2(m_pDb->ModifyDevice(MakeDevice(5, 2)), qPrintable(m_pDb->GetLastError()));
+        QVERIFY2(m_pDb->ModifyDevice(AtStoredVersion(MakeDevice(5, 2))), qPrintable(m_pDb->GetLastError()));
         QCOMPARE(m_fx->AdminColumn("SELECT CONCAT(DOOR_CODE, ':', DOOR_INDEX, ':', ENABLE) FROM ACM_DEV_DOOR "
                                    "WHERE DEVICE_CODE = 5 ORDER BY DOOR_CODE"),
                  QStringList({"0:1:1", "1:1:1", "2:-1:0", "3:-1:0"}));
@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(list.devices.size(), size_t(1));
         QCOMPARE(list.devices[0]->doors.size(), size_t(2));
 
-        QVERIFY2(m_pDb->ModifyDevice(MakeDevice(5, 4)), qPrintable(m_pDb->GetLastError()));
+        QVERIFY2(m_pDb->ModifyDevice(AtStoredVersion(MakeDevice(5, 4))), qPrintable(m_pDb->GetLastError()));
         QCOMPARE(m_fx->AdminColumn("SELECT ID FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 5 ORDER BY DOOR_CODE"), ids);
         list.Clear();
         QVERIFY(m_pDb->GetAllDevice(&list.devices));
@@ -145,10 +145,10 @@ private slots:
         QCOMPARE(list.Find(5)->doors[2].REPEAT_ENTER, 1);
         QCOMPARE(list.Find(5)->doors[3].OPEN_MODE, 1);
 
-        QVERIFY2(m_pDb->ModifyDevice(MakeDevice(5, 2)), qPrintable(m_pDb->GetLastError()));
-        QCOMPARE(stored(5), QStringList({"0:0/1", "1:0/1"}));
-        QVERIFY2(m_pDb->ModifyDevice(MakeDevice(5, 4)), qPrintable(m_pDb->GetLastError()));
-        QCOMPARE(stored(5), QStringList({"0:0/1", "1:0/1", "2:0/0", "3:0/0"}));
+        QVERIFY2(m_pDb->ModifyDevice(AtStoredVersion(MakeDevice(5, 2))), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(stored(5), QStringList({"0:2/1", "1:0/1"}));
+        QVERIFY2(m_pDb->ModifyDevice(AtStoredVersion(MakeDevice(5, 4))), qPrintable(m_pDb->GetLastError()));
+        QCOMPARE(stored(5), QStringList({"0:2/1", "1:0/1", "2:0/0", "3:0/0"}));
     }
 
     void listIsOrderedAndSkipsControllersWithoutPresentDoors()
@@ -157,7 +157,7 @@ private slots:
         QVERIFY(m_pDb->AddDevice(MakeDevice(3, 4)));
         QVERIFY(m_pDb->AddDevice(MakeDevice(4, 0)));
         QVERIFY(m_pDb->AddDevice(MakeDevice(6, 1)));
-        QVERIFY(m_pDb->ModifyDevice(MakeDevice(6, 0)));  // its only door removed
+        QVERIFY(m_pDb->ModifyDevice(AtStoredVersion(MakeDevice(6, 0))));  // its only door removed
 
         DeviceList list;
         auto* pStray = new DEVICE;  // a record the caller still owns
@@ -272,7 +272,7 @@ private slots:
                                  "IF NEW.DOOR_NAME = 'refused' THEN SIGNAL SQLSTATE '45000' "
                                  "SET MESSAGE_TEXT = 'door refused'; END IF"),
                  QString());
-        DEVICE changed = MakeDevice(8, 4);
+        DEVICE changed = AtStoredVersion(MakeDevice(8, 4));
         changed.DEVICE_Memo = "Renamed";
         changed.doors[0].DOOR_NAME = "Front";
         changed.doors[3].DOOR_NAME = "refused";
@@ -301,8 +301,11 @@ private slots:
     // is not changed: it would come back as door rows of no controller.
     void modifyingAControllerThatIsGoneIsRefused()
     {
-        QVERIFY(!m_pDb->ModifyDevice(MakeDevice(8, 2)));
-        QCOMPARE(m_pDb->GetLastError(), QString("No controller with the code 8."));
+        bool bOvertaken = false;
+        QVERIFY(!m_pDb->ModifyDevice(AtStoredVersion(MakeDevice(8, 2)), &bOvertaken));
+        QVERIFY(bOvertaken);
+        QCOMPARE(m_pDb->GetLastError(), QString("Controller 8(8): Another operator deleted this controller while it "
+                                                "was open here. Nothing was saved."));
         QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 8"), QString("0"));
     }
 
@@ -406,7 +409,7 @@ private slots:
             QCOMPARE(m_fx->AdminExec("KILL " + query.value(0).toString()), QString());
         };
         dropConnection();
-        QVERIFY2(m_pDb->ModifyDevice(MakeDevice(14, 4)), qPrintable(m_pDb->GetLastError()));
+        QVERIFY2(m_pDb->ModifyDevice(AtStoredVersion(MakeDevice(14, 4))), qPrintable(m_pDb->GetLastError()));
         QCOMPARE(m_fx->AdminValue("SELECT COUNT(*) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 14 AND DOOR_INDEX = 1"),
                  QString("4"));
         dropConnection();
@@ -422,7 +425,7 @@ private slots:
                  QString());
         const QString strConnection = m_pDb->QueryFirstValue("SELECT CONNECTION_ID()", 0);
         QVERIFY(!strConnection.isEmpty());
-        DEVICE changed = MakeDevice(15, 4);
+        DEVICE changed = AtStoredVersion(MakeDevice(15, 4));
         changed.DEVICE_Memo = "Renamed";
         std::thread killer = m_fx->KillConnectionLater(strConnection, 800);
         const bool bModified = m_pDb->ModifyDevice(changed);
@@ -461,7 +464,7 @@ private slots:
         QFETCH(QString, stored);
         QVERIFY2(m_pDb->AddDevice(MakeDevice(11, 1, given)), qPrintable(m_pDb->GetLastError()));
         QCOMPARE(m_fx->AdminValue("SELECT AREANAME FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 11"), stored);
-        QVERIFY(m_pDb->ModifyDevice(MakeDevice(11, 2, given)));
+        QVERIFY(m_pDb->ModifyDevice(AtStoredVersion(MakeDevice(11, 2, given))));
         QCOMPARE(m_fx->AdminColumn("SELECT AREANAME FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 11"),
                  QStringList({stored, stored}));
     }
@@ -508,7 +511,7 @@ private slots:
         bool bAdded = m_pDb->AddDevice(device);
         bool bDuplicate = m_pDb->AddDevice(device);  // refused by the key
         device.DEVICE_LOGIN_PWD = "ctl-Pwd-7731";
-        m_pDb->ModifyDevice(device);
+        m_pDb->ModifyDevice(AtStoredVersion(device));
         qInstallMessageHandler(previous);
 
         QVERIFY(bAdded);

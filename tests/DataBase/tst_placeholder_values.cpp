@@ -5,6 +5,7 @@
 // one of its own place-holders.
 
 #include "SharedDbFixture.h"
+#include "TestDevices.h"
 
 #include <QtTest>
 
@@ -76,7 +77,7 @@ private slots:
             device.doors.push_back(door);
             QVERIFY2(m_pDb->AddDevice(device), qPrintable(m_pDb->GetLastError()));
             device.DEVICE_LOGIN_PWD = value;
-            QVERIFY2(m_pDb->ModifyDevice(device), qPrintable(m_pDb->GetLastError()));
+            QVERIFY2(m_pDb->ModifyDevice(AtStoredVersion(device)), qPrintable(m_pDb->GetLastError()));
             DEVICE read;
             read.DEVICE_CODE = 4;
             QVERIFY(m_pDb->GetDevice(&read));

@@ -115,6 +115,23 @@ class TestBatchOperations : public QObject
                      qPrintable(CDataBase::GetInstance()->GetLastError()));
     }
 
+    // Enabled controllers with doors 0 to 3: the doors a group is read with.
+    void StoreGroupDoors(const QList<int>& devices)
+    {
+        for (const int nDevice : devices) {
+            QCOMPARE(m_db->AdminExec(QString("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, ENABLE) VALUES "
+                                             "('%1', '127.0.0.%1', '1')")
+                                         .arg(nDevice)),
+                     QString());
+            for (int nDoor = 0; nDoor < 4; ++nDoor)
+                QCOMPARE(m_db->AdminExec(QString("INSERT INTO ACM_DEV_DOOR (DEVICE_CODE, DOOR_CODE, DOOR_NAME, "
+                                                 "DOOR_INDEX, ENABLE) VALUES ('%1', '%2', 'Door', '%2', '1')")
+                                             .arg(nDevice)
+                                             .arg(nDoor)),
+                         QString());
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -128,7 +145,7 @@ private slots:
     {
         REQUIRE_TEST_DB(m_db->server);
         QCOMPARE(m_db.Clear({"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_DEV_CONTROL",
-                             "ACM_DEV_DOOR", "ACM_COMBOCARD_GROUP"}),
+                             "ACM_DEV_DOOR", "ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON"}),
                  QString());
         QCOMPARE(m_db->AdminExec(QString("DELETE FROM `%1`").arg(CDataBase::GetInstance()->GetDeviceRightChangeTable())),
                  QString());
@@ -598,6 +615,7 @@ private slots:
     {
         OrvoClientTestAccess::DeviceCache(client()) = {Controller(1, "127.0.0.21"), Controller(7, "127.0.0.27"),
                                                        Controller(9, "127.0.0.29")};
+        StoreGroupDoors({1, 7, 9});
         std::vector<COMBOCARD_GROUP>& cache = OrvoClientTestAccess::ComboCards(client());
         for (const COMBOCARD_GROUP& group : {ComboCard(1, 1), ComboCard(1, 7), ComboCard(2, 1), ComboCard(1, 9)}) {
             COMBOCARD_GROUP disabled = group;
@@ -616,7 +634,8 @@ private slots:
         QCOMPARE(sent, QStringList({"2|1:1:2", "1|1:1:2", "1|7:1:2"}));
         QCOMPARE(m_db->AdminColumn("SELECT CONCAT(GROUP_ID, ':', ENABLE) FROM ACM_COMBOCARD_GROUP ORDER BY GROUP_ID"),
                  QStringList({"1|1:1", "1|7:1", "1|9:0", "2|1:1"}));
-        QCOMPARE(window().ArgsOf("ChangeMuchCardOpenDoorToList").size(), 3);
+        // Each switched, then shown as read again.
+        QCOMPARE(window().ArgsOf("ChangeMuchCardOpenDoorToList").size(), 6);
         QCOMPARE(window().prompts().hintResults, QStringList{"ok (last)"});
 
         // A group the database refuses keeps its state and is not sent.
@@ -635,6 +654,77 @@ private slots:
         QCOMPARE(client().FindMuchCardOpenDoor("1|1")->ENABLE, false);
         QCOMPARE(window().prompts().boxes.size(), 1);
         QVERIFY(window().prompts().texts().first().contains("refused by the test"));
+    }
+
+    // The page's switch and the batch operation store ENABLE alone, on the
+    // group as stored now: another operator's member and count stay, the
+    // window lists the group as stored (what its controller is sent is read
+    // again at the write), and a group another operator deleted is refused
+    // once in the other-operator text, leaves the list and goes to no
+    // controller.
+    void switchesStoreTheirColumnOnTheStoredGroup_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::addColumn<bool>("deleted");
+        for (const bool bBatch : {false, true})
+            for (const bool bDeleted : {false, true})
+                QTest::newRow(QByteArray(bBatch ? "batch" : "page's switch") + (bDeleted ? ", deleted" : ", member added"))
+                    << bBatch << bDeleted;
+    }
+    void switchesStoreTheirColumnOnTheStoredGroup()
+    {
+        QFETCH(bool, batch);
+        QFETCH(bool, deleted);
+        for (const QString& strCode : {"P1", "P2"})
+            QVERIFY(CDataBase::GetInstance()->AddStaff(Person(strCode, "Name " + strCode, "00C" + strCode.mid(1))));
+        OrvoClientTestAccess::DeviceCache(client()) = {Controller(1, "127.0.0.21")};
+        StoreGroupDoors({1});
+        COMBOCARD_GROUP group = ComboCard(1, 1);
+        group.ENABLE = false;
+        group.SMALLGROUP1_VALIDPERSONCOUNT = 1;
+        group.SMALLGROUP_PERSONS[0] = {COMBOCARD_PERSON{"1|1", 1, "00C1", "P1", "Name P1", 1}};
+        CDataBase* pDb = CDataBase::GetInstance();
+        QVERIFY(pDb->AddMuchCardOpenDoor(group));
+        std::vector<COMBOCARD_GROUP>& cache = OrvoClientTestAccess::ComboCards(client());
+        QVERIFY(pDb->GetAllMuchCardOpenDoor(&cache));
+        if (deleted) {
+            QCOMPARE(m_db->AdminExec("DELETE FROM ACM_COMBOCARD_GROUP"), QString());
+        } else {
+            QCOMPARE(m_db->AdminExec("INSERT INTO ACM_COMBOCARD_PERSON (GROUP_ID, SMALLGROUPNO, CARDID, OPENTYPE) "
+                                     "VALUES ('1|1', 1, '00C2', 1)"),
+                     QString());
+            QCOMPARE(m_db->AdminExec("UPDATE ACM_COMBOCARD_GROUP SET SMALLGROUP1_VALIDPERSONCOUNT = 2"), QString());
+        }
+        window().Forget();
+        const int nTasks = TaskCount();
+        if (batch) {
+            Tick(client(), {"1|1"});
+            client().OnStartOper(206);
+        } else {
+            client().OnModifyMuchCardOpenDoorStatus("1|1", 1);
+        }
+        std::vector<COMBOCARD_GROUP> stored;
+        QVERIFY(pDb->GetAllMuchCardOpenDoor(&stored));
+        if (deleted) {
+            QCOMPARE(TasksSince(nTasks), QStringList());
+            QVERIFY(stored.empty());
+            QVERIFY(!client().FindMuchCardOpenDoor("1|1"));
+            QCOMPARE(window().prompts().texts(),
+                     QStringList{CDataBase::OtherOperatorText(CDataBase::VersionedRow::ComboGroup,
+                                                              CDataBase::RowAtVersion::Gone, "Door(1|1)")});
+            return;
+        }
+        QCOMPARE(TasksSince(nTasks), QStringList{"31:2"});
+        QCOMPARE(window().prompts().boxes.size(), 0);
+        QCOMPARE(stored.size(), size_t(1));
+        QVERIFY(stored[0].ENABLE);
+        QCOMPARE(stored[0].SMALLGROUP1_VALIDPERSONCOUNT, 2);
+        QCOMPARE(stored[0].SMALLGROUP_PERSONS[0].size(), size_t(2));
+        const COMBOCARD_GROUP* pCached = client().FindMuchCardOpenDoor("1|1");
+        QVERIFY(pCached);
+        QCOMPARE(pCached->nRowVersion, stored[0].nRowVersion);
+        QCOMPARE(pCached->SMALLGROUP_PERSONS[0].size(), size_t(2));
+        QVERIFY(pCached->ENABLE);
     }
 
     // Deleted groups are written away from their controllers as removed, once

@@ -242,8 +242,14 @@ private slots:
             // As the controller dialog saves it: its doors built anew from the page.
             DEVICE renamed = h().Device(0);
             renamed.doors[1].DOOR_NAME = "Renamed";
+            DEVICE stored;
+            QCOMPARE(CDataBase::GetInstance()->ReadStoredDevice(renamed.DEVICE_CODE, &stored),
+                     CDataBase::RowRead::Read);
+            renamed.nRowVersion = stored.nRowVersion;
             QVERIFY(CDataBase::GetInstance()->ModifyDevice(renamed));
-            client().ModifyDevice(false, renamed);
+            QCOMPARE(CDataBase::GetInstance()->ReadStoredDevice(renamed.DEVICE_CODE, &stored),
+                     CDataBase::RowRead::Read);
+            client().ModifyDevice(false, stored);
         }
         h().Drain();
         h().page()->clearReceived();

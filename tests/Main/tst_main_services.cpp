@@ -9,6 +9,7 @@
 #include "DeviceOperManager.h"
 #include "Language.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -404,6 +405,14 @@ private slots:
     void comboCardStatusAndDeletionWaitForTheDatabase()
     {
         OrvoClientTestAccess::DeviceCache(client()) = {Controller(15, "127.0.0.2")};
+        // The group's door as stored: the window reads its group again after a switch.
+        QCOMPARE(m_db.Clear({"ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_COMBOCARD_PERSON"}), QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, ENABLE) VALUES (15, '127.0.0.2', 1)"),
+                 QString());
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_DEV_DOOR (DEVICE_CODE, DOOR_CODE, DOOR_NAME, DOOR_INDEX, ENABLE) "
+                                 "VALUES (15, 2, 'Door', 2, 1)"),
+                 QString());
+        const auto cleared = qScopeGuard([this] { m_db.Clear({"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}); });
         COMBOCARD_GROUP group = ComboCard(2, 15);
         QVERIFY(CDataBase::GetInstance()->AddMuchCardOpenDoor(group));
         OrvoClientTestAccess::ComboCards(client()) = {group};

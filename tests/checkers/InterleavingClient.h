@@ -590,10 +590,7 @@ private:
         if (!m_pDb->GetDevice(&changed))
             return;
         const bool bBack = bInService && changed.ENABLE != 1;
-        changed.ENABLE = bInService ? 1 : 0;
-        for (DEVICE_DOOR& door : changed.doors)
-            door.ENABLE = changed.ENABLE;
-        if (!m_pDb->ModifyDevice(changed))
+        if (!m_pDb->SetDeviceInService(nCode, bInService ? 1 : 0, CDataBase::DeviceRowName(changed)))
             return;
         ServiceRecord(nCode, bInService);
         Note({bInService ? "in-service" : "out-of-service", QString::number(nCode)});

@@ -53,6 +53,38 @@ QString CompareKeyed(const char* pWhat, const std::vector<T>& cached, const std:
         .arg(QLatin1String(pWhat), Listed(cachedKeys), Listed(storedKeys));
 }
 
+// A multi-card group as the window lists it: its id, version, switch, counts
+// and each small group's members (the persons holding their cards).
+inline QString ComboKey(const COMBOCARD_GROUP& group)
+{
+    QStringList smalls;
+    for (const std::vector<COMBOCARD_PERSON>& members : group.SMALLGROUP_PERSONS) {
+        QStringList persons;
+        for (const COMBOCARD_PERSON& member : members)
+            persons << member.OWNER_CODE;
+        persons.sort();
+        smalls << persons.join(',');
+    }
+    return QStringLiteral("%1@%2/%3/%4,%5,%6,%7/%8")
+        .arg(group.GROUP_ID)
+        .arg(group.nRowVersion)
+        .arg(group.ENABLE ? 1 : 0)
+        .arg(group.VALIDPERSONCOUNT)
+        .arg(group.VALIDGROUPCOUNT)
+        .arg(group.SMALLGROUP1_VALIDPERSONCOUNT)
+        .arg(group.SMALLGROUP2_VALIDPERSONCOUNT)
+        .arg(smalls.join(' '));
+}
+
+// The texts of message boxes.
+inline QStringList TextsOf(const QList<FakePrompts::Box>& boxes)
+{
+    QStringList texts;
+    for (const FakePrompts::Box& box : boxes)
+        texts << box.strText;
+    return texts;
+}
+
 // The person cache against the database: each stored person once, with the
 // stored id, name, card and department.
 inline QString Persons(OrvoClient& client)
@@ -182,9 +214,9 @@ inline QString Others(OrvoClient& client)
     if (!strDiff.isEmpty())
         return strDiff;
     std::vector<COMBOCARD_GROUP> combos;
-    pDb->GetAllMuchCardOpenDoor(&combos);
-    strDiff = CompareKeyed("multi-card groups", OrvoClientTestAccess::ComboCards(client), combos,
-                           [](const COMBOCARD_GROUP& g) { return g.GROUP_ID; });
+    if (!pDb->GetAllMuchCardOpenDoor(&combos))
+        return QStringLiteral("multi-card groups: not read: ") + pDb->GetLastError();
+    strDiff = CompareKeyed("multi-card groups", OrvoClientTestAccess::ComboCards(client), combos, ComboKey);
     if (!strDiff.isEmpty())
         return strDiff;
     std::vector<DEPARTMENT> departments;

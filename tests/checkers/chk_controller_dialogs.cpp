@@ -324,6 +324,50 @@ constexpr int kDrawnController = 1;
 
 }  // namespace Drawn
 
+// --- Another client's edit of the controller a dialog read -------------------
+
+namespace Overtaken {
+
+// The dialog that read the controller: the controller dialog and the door
+// parameters on controller 1 (four emulated doors), the network dialog on
+// controller 2 (one emulated door).
+enum Dialog { ControllerDialog, NetworkDialog, DoorParameters, DialogCount };
+const char* const kDialogNames[] = {"the controller dialog", "the network dialog", "the door parameters"};
+// What another client stores of the same controller between the dialog's
+// read and its press: nothing (the doors carry schedules, hold times and
+// states of their own as the dialog saves), its address, a door's name, a
+// door's hold time and schedules (on the controller too, as its
+// door-parameter dialog does), or a door added.
+enum Edit { NoEdit, Address, DoorName, DoorSchedule, DoorAdded, EditCount };
+const char* const kEditNames[] = {"nothing meanwhile", "another client moves the controller",
+                                  "another client renames a door",
+                                  "another client sets a door's hold time and schedules",
+                                  "another client adds a door (or removes the one it added)"};
+
+struct Save
+{
+    Dialog dialog = ControllerDialog;
+    Edit edit = NoEdit;
+    int nDoor = 0;
+    int nValue = 0;
+    // Pressed again in the dialog the refusal left open.
+    bool bAgain = false;
+
+    QString Text() const
+    {
+        return QString("%1, door %2, value %3: %4%5")
+            .arg(QLatin1String(kDialogNames[dialog]))
+            .arg(nDoor)
+            .arg(nValue)
+            .arg(QLatin1String(kEditNames[edit]), bAgain ? ", then pressed again" : "");
+    }
+};
+
+constexpr int kDoorController = 1;
+constexpr int kNetController = 2;
+
+}  // namespace Overtaken
+
 class CheckControllerDialogs : public QObject
 {
     Q_OBJECT
@@ -672,6 +716,9 @@ class CheckControllerDialogs : public QObject
         // The time groups the door-parameter dialog lists: slot to the store
         // it was listed at.
         QMap<int, qint64> doorListed;
+        // The version of its controller each dialog that stores one read
+        // (at its opening, or again after its last save).
+        qint64 nDoorRead = -1, nNetRead = -1, nChangeRead = -1;
 
         CManualAddNext* Next() const { return pAdd->GetNextPage(); }
         CAreaManager* Areas() const { return Next()->GetAreaManager(); }
@@ -871,18 +918,26 @@ class CheckControllerDialogs : public QObject
     // window stores and caches such an edit.
     static QString EditElsewhere(FakeMainWindow& main, Whole::Model& model, int nCode, int nStep)
     {
-        DEVICE* pCached = main.FindDeviceByID(QString::number(nCode));
-        if (!pCached)
-            return "no cached controller to edit";
-        DEVICE edited = *pCached;
+        CDataBase* pDb = CDataBase::GetInstance();
+        DEVICE edited;
+        if (pDb->ReadStoredDevice(nCode, &edited) != CDataBase::RowRead::Read)
+            return "no stored controller to edit: " + pDb->GetLastError();
         edited.DEVICE_Memo = QString("Edited by save %1").arg(nStep + 1);
         edited.doors.at(0).DOOR_NAME = QString("Renamed by save %1").arg(nStep + 1);
-        if (!CDataBase::GetInstance()->ModifyDevice(edited))
-            return "the edit meanwhile was refused: " + CDataBase::GetInstance()->GetLastError();
-        main.ModifyDevice(false, edited);
+        if (!pDb->ModifyDevice(edited))
+            return "the edit meanwhile was refused: " + pDb->GetLastError();
+        if (!main.ReloadDeviceRecord(nCode))
+            return "the window did not read the edited controller: " + pDb->GetLastError();
         model.memo[nCode] = edited.DEVICE_Memo;
         model.firstDoor[nCode] = edited.doors.at(0).DOOR_NAME;
         return QString();
+    }
+
+    // The version a controller is stored at.
+    qint64 StoredVersion(int nCode)
+    {
+        return m_db->AdminValue(QString("SELECT ROW_VERSION FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = %1").arg(nCode))
+            .toLongLong();
     }
 
     // What a page received since it was last cleared, calls of the working
@@ -1003,6 +1058,10 @@ class CheckControllerDialogs : public QObject
         QString strControllerError;
         QStringList dbTexts{Tr("DB OPERATOR error:")};
         bool bRefusedAnyway = false;
+        // Another edit of the controller the dialog read came between its
+        // read and its store: the save is refused with the other-operator
+        // text.
+        bool bOvertaken = false;
         bool bControllerWork = true;
         QString strError;
         // The time groups a door-parameter save names, and whether one of
@@ -1053,6 +1112,8 @@ class CheckControllerDialogs : public QObject
             });
             if (!strError.isEmpty())
                 return "door parameters: " + strError;
+            if (bOpens)
+                d.nDoorRead = StoredVersion(kDoorController);
             // The door's schedules are shown under the names their slots hold.
             if (bOpens) {
                 for (const int nGroup : heldGroups)
@@ -1116,6 +1177,7 @@ class CheckControllerDialogs : public QObject
                 if (!d.pNet->OpenDevNetConfig(main.GetDeviceByID(kNetController), true))
                     return "the network dialog did not open";
                 d.pNet->show();
+                d.nNetRead = StoredVersion(kNetController);
             }
             const QString strHome = m_pEmulator->Address(1);
             const QString strAway = m_pEmulator->Address(6);
@@ -1150,8 +1212,7 @@ class CheckControllerDialogs : public QObject
             nController = bControllerWork ? 1 : -1;
             strOkText = Tr(change == NewPassword ? "PASSWORD WORK SET OK!" : "NET WORK SET OK!");
             strControllerError = Tr(change == NewPassword ? "PASSWORD SET ERROR!" : "NET WORK SET ERROR!");
-            if (bControllerWork)
-                dbTexts << Tr("The controller is back on the address and password it had.");
+
             // A client that logs in with a password the controller does not
             // have changes nothing on it.
             bRefusedAnyway = bControllerWork && model.strPwd != model.strPwdOn;
@@ -1168,6 +1229,7 @@ class CheckControllerDialogs : public QObject
                 if (bChange) {
                     const DEVICE* pPlain = main.FindDeviceByID(QString::number(kPlainController));
                     d.pAdd->OpenModifyDevice(*pPlain);
+                    d.nChangeRead = StoredVersion(kPlainController);
                     d.nPendingCode = kPlainController;
                     values.insert("DevIPEdit", pPlain->DEVICE_IP);
                 } else {
@@ -1213,14 +1275,18 @@ class CheckControllerDialogs : public QObject
                     return strTaken;
                 model.taken << nCode;
             } else if (trouble == SlowAndEdited) {
-                // The network dialog changed the mask meanwhile.
-                DEVICE* pPlain = main.FindDeviceByID(QString::number(kPlainController));
-                DEVICE changed = *pPlain;
+                // The network dialog changed the mask meanwhile: the change
+                // that read the controller before is refused.
+                DEVICE changed;
+                if (pDb->ReadStoredDevice(kPlainController, &changed) != CDataBase::RowRead::Read)
+                    return "the controller to change the mask of was not read: " + pDb->GetLastError();
                 changed.SUBNET_MASK = QString("255.255.%1.0").arg(nStep);
-                if (!pDb->ModifyDeviceNetwork(changed))
+                if (!pDb->ModifyDeviceNetwork(changed, true, false))
                     return "the mask meanwhile was refused: " + pDb->GetLastError();
-                pPlain->SUBNET_MASK = changed.SUBNET_MASK;
+                if (!main.ReloadDeviceRecord(kPlainController))
+                    return "the window did not read the controller again: " + pDb->GetLastError();
                 model.strMask3 = changed.SUBNET_MASK;
+                bOvertaken = bChange;
             }
             bRefusedAnyway = !bChange && model.taken.contains(nCode);
             break;
@@ -1333,7 +1399,29 @@ class CheckControllerDialogs : public QObject
         }
         if (readBack)
             pDb->ArmStatementFault(1, *readBack, 2, QStringLiteral("SELECT AREAR_ID"));
-        if (trouble == SlowAndEdited && nController >= 0) {
+        // A dialog whose controller was stored since it read it (another
+        // save's edit meanwhile) is refused before it calls the controller.
+        const auto stale = [&] {
+            switch (save.dialog) {
+            case DoorParameters: return StoredVersion(kDoorController) != d.nDoorRead;
+            case Network: return StoredVersion(kNetController) != d.nNetRead;
+            case ManualChange: return StoredVersion(kPlainController) != d.nChangeRead;
+            default: return false;
+            }
+        };
+        const bool bStale = stale();
+        const auto tookOrReread = [&] {
+            if (save.dialog == DoorParameters)
+                d.nDoorRead = StoredVersion(kDoorController);
+            else if (save.dialog == Network)
+                d.nNetRead = StoredVersion(kNetController);
+            else if (save.dialog == ManualChange)
+                d.nChangeRead = StoredVersion(kPlainController);
+        };
+        bOvertaken = bOvertaken || bStale;
+        if (trouble == SlowAndEdited && (save.dialog == DoorParameters || save.dialog == Network))
+            bOvertaken = true;
+        if (trouble == SlowAndEdited && nController >= 0 && !bStale) {
             // The press returns while the controller holds its answer.
             HeldAnswers held(*m_pEmulator, nController);
             press();
@@ -1346,8 +1434,8 @@ class CheckControllerDialogs : public QObject
             if (!strError.isEmpty())
                 return strError;
         } else {
-            if (trouble == SlowAndEdited && save.dialog == Network)
-                strError = EditElsewhere(main, model, kNetController, nStep);
+            if (trouble == SlowAndEdited && (save.dialog == Network || nController >= 0))
+                strError = EditElsewhere(main, model, nController == 0 ? kDoorController : kNetController, nStep);
             if (!strError.isEmpty())
                 return strError;
             main.calls.clear();
@@ -1378,6 +1466,8 @@ class CheckControllerDialogs : public QObject
         QStringList named;
         for (const int nGroup : namedGroups)
             named << QString::number(nGroup);
+        if (bTaken && bOvertaken)
+            return "the save took after another edit of its controller since the dialog read it; told: " + strTold;
         if (bTaken && bGroupStale)
             return QString("the door was written with time group %1, which another client changed after the dialog "
                            "listed it; told: %2")
@@ -1396,6 +1486,7 @@ class CheckControllerDialogs : public QObject
                 && (!prompts.boxes[0].strText.contains(strOkText) || prompts.boxes[0].nType != nOkType))
                 return "a save that took told: " + strTold;
             took();
+            tookOrReread();
             // The window heard of the group the controller took.
             if (save.dialog == OpenModes) {
                 const int nEnable = model.groupTold[size_t(save.nDoor)];
@@ -1413,7 +1504,7 @@ class CheckControllerDialogs : public QObject
         // named that is no longer as listed is refused before anything is
         // written (unless a failing statement came first), and the dialog
         // lists the groups named as they are stored now.
-        if (!bRefusedByController && !bFired && !bGroupStale)
+        if (!bRefusedByController && !bFired && !bGroupStale && !bOvertaken)
             return "a save nothing refused was refused; told: " + strTold;
         if (prompts.boxes.size() != 1 || prompts.boxes[0].nType != 0)
             return QString("%1 messages on a refused save: %2").arg(prompts.boxes.size()).arg(strTold);
@@ -1421,17 +1512,32 @@ class CheckControllerDialogs : public QObject
                                         "was open. Nothing was changed; the list shows the time groups as they are "
                                         "stored now.");
         const bool bGroupTold = bGroupStale && prompts.boxes[0].strText == strGroupText;
-        if (bGroupStale && !bFired && !bGroupTold)
+        // The controller, changed too, is refused before its groups are looked at.
+        const QString strOvertaken = CDataBase::OtherOperatorText(CDataBase::VersionedRow::Controller,
+                                                                  CDataBase::RowAtVersion::Changed, QString());
+        const bool bOvertakenTold = bOvertaken && prompts.boxes[0].strText.contains(strOvertaken);
+        if (bGroupStale && !bFired && !bGroupTold && !bOvertakenTold)
             return QString("a save naming time group %1, which another client changed after the dialog listed it, "
                            "told: %2")
                 .arg(named.join(", "), strTold);
-        const QStringList expectedTexts = bGroupTold ? QStringList{strGroupText}
-                                          : bRefusedByController
-                                              ? (strControllerError.isEmpty() ? dbTexts : QStringList{strControllerError})
-                                              : dbTexts;
-        for (const QString& strPart : expectedTexts)
-            if (!prompts.boxes[0].strText.contains(strPart))
-                return QString("a trouble told \"%1\", without \"%2\"").arg(strTold, strPart);
+        if (bOvertaken && !bOvertakenTold && !bFired && !bRefusedByController)
+            return "a save after another edit of its controller told: " + strTold;
+        // Told so, the dialog read its controller again and goes on from it.
+        if (bOvertakenTold)
+            tookOrReread();
+        // The message names what refused first: the other client's store,
+        // the database (checked before the controller is called too), or the
+        // controller.
+        const auto toldAll = [&](const QStringList& parts) {
+            return std::all_of(parts.cbegin(), parts.cend(),
+                               [&](const QString& strPart) { return prompts.boxes[0].strText.contains(strPart); });
+        };
+        const QStringList controllerTexts = strControllerError.isEmpty() ? dbTexts : QStringList{strControllerError};
+        const bool bToldWhy = bGroupTold || bOvertakenTold || (bRefusedByController && toldAll(controllerTexts))
+                              || ((bFired || !bRefusedByController) && toldAll(dbTexts));
+        if (!bToldWhy)
+            return QString("a trouble told \"%1\", without \"%2\"")
+                .arg(strTold, (bRefusedByController ? controllerTexts : dbTexts).join("\", \""));
         for (FakePageHost* pPage : pages) {
             QStringList sent = SentSince(pPage);
             if (bGroupTold)
@@ -2062,6 +2168,327 @@ class CheckControllerDialogs : public QObject
         return QString();
     }
 
+    // --- Another client's edit of the controller a dialog read (otherEditsAreNotUndone)
+
+    static QList<Overtaken::Save> GenerateOvertaken(quint64 nSeed, int nCount)
+    {
+        using namespace Overtaken;
+        QRandomGenerator random(nSeed);
+        QList<Save> saves;
+        for (int i = 0; i < nCount; ++i) {
+            Save save;
+            save.dialog = Dialog(random.bounded(int(DialogCount)));
+            save.edit = Edit(random.bounded(int(EditCount)));
+            // Only the one-door controller has a door to add.
+            if (save.edit == DoorAdded && save.dialog != NetworkDialog)
+                save.edit = DoorName;
+            save.nDoor = random.bounded(kDoors);
+            save.nValue = random.bounded(40);
+            save.bAgain = random.bounded(2) == 0;
+            saves << save;
+        }
+        return saves;
+    }
+
+    // A controller as the database holds it, and as the window's cache and
+    // the manager's copy hold it: "" when all three agree.
+    static QString ControllerText(const DEVICE& device)
+    {
+        QStringList doors;
+        for (const DEVICE_DOOR& door : device.doors)
+            doors << QString("%1=%2/%3/%4/%5/%6/%7/%8")
+                         .arg(door.DOOR_CODE)
+                         .arg(door.DOOR_NAME)
+                         .arg(door.OPEN_MODE)
+                         .arg(door.LOCK_HOLD_DURATION)
+                         .arg(door.CLOSE_TIMEOUT)
+                         .arg(door.OPEN_TIME_TEMP, door.HOLIDAY_TIME_TEMP, door.SECTION_TIME_TEMP);
+        return QString("%1|%2|%3|%4").arg(device.DEVICE_IP, device.SUBNET_MASK, device.DEVICE_Memo, doors.join(","));
+    }
+    static QString StoredEverywhere(FakeMainWindow& main, int nCode, QString* pStored = nullptr)
+    {
+        CDataBase* pDb = CDataBase::GetInstance();
+        DEVICE stored;
+        if (pDb->ReadStoredDevice(nCode, &stored) != CDataBase::RowRead::Read)
+            return QString("controller %1 was not read: %2").arg(nCode).arg(pDb->GetLastError());
+        const QString strStored = ControllerText(stored);
+        if (pStored)
+            *pStored = strStored;
+        const DEVICE* pCached = main.FindDeviceByID(QString::number(nCode));
+        if (!pCached)
+            return QString("the window does not hold controller %1").arg(nCode);
+        if (ControllerText(*pCached) != strStored)
+            return QString("the window holds controller %1 as %2, the database as %3")
+                .arg(nCode)
+                .arg(ControllerText(*pCached), strStored);
+        const auto it = main.managerCopies.find(nCode);
+        if (it == main.managerCopies.end())
+            return QString("the manager has no copy of controller %1").arg(nCode);
+        QStringList copied, wanted;
+        for (const DEVICE_DOOR& door : stored.doors) {
+            const QString strDoor = QString("door%1").arg(door.DOOR_CODE + 1);
+            copied << it->second->GetDeviceMapValue(strDoor + "NAME") + "/"
+                          + it->second->GetDeviceMapValue(strDoor + "HOLDINTERVAL") + "/"
+                          + it->second->GetDeviceMapValue(strDoor + "ALWAYSOPENTIMEIDX");
+            wanted << QString("%1/%2/%3").arg(door.DOOR_NAME).arg(door.LOCK_HOLD_DURATION).arg(door.OPEN_TIME_TEMP);
+        }
+        copied.prepend(it->second->GetDeviceIP());
+        wanted.prepend(stored.DEVICE_IP);
+        if (copied != wanted)
+            return QString("the manager's copy of controller %1 holds %2, the database %3")
+                .arg(nCode)
+                .arg(copied.join(","), wanted.join(","));
+        return QString();
+    }
+
+    // The emulated controller's network: its mask, and whether it is reached
+    // where the database says it is.
+    QString NetOnController()
+    {
+        const QJsonObject network = m_pEmulator->Dump(1)
+                                        .value("configs")
+                                        .toObject()
+                                        .value("Network")
+                                        .toObject()
+                                        .value("-1")
+                                        .toObject();
+        return network.value("subnetMask").toString("255.0.0.0");
+    }
+
+    // Another client's store of the controller nCode, between the dialog's
+    // read and its press; "" once stored.
+    QString EditOfOtherClient(const Overtaken::Save& save, int nCode, int nStep)
+    {
+        using namespace Overtaken;
+        const int nDoor = nCode == kNetController ? 0 : save.nDoor;
+        switch (save.edit) {
+        case NoEdit:
+            return QString();
+        case Address:
+            return m_db->AdminExec(QString("UPDATE ACM_DEV_CONTROL SET DEVICE_IP = '%1' WHERE DEVICE_CODE = %2")
+                                       .arg(NowhereAddress(nCode))
+                                       .arg(nCode));
+        case DoorName:
+            return m_db->AdminExec(
+                QString("UPDATE ACM_DEV_DOOR SET DOOR_NAME = 'Theirs %1' WHERE DEVICE_CODE = %2 AND DOOR_CODE = %3")
+                    .arg(nStep + 1)
+                    .arg(nCode)
+                    .arg(nDoor));
+        case DoorSchedule: {
+            // Another hold time at every step: a store that changes nothing
+            // is no edit.
+            const int nHold = 3000 + 10 * (nStep + 1);
+            if (nCode == kDoorController
+                && !SetControllerConfig(*m_pEmulator, 0, "AccessControl", nDoor,
+                                        {{"holdTime", nHold}, {"alwaysOpenIndex", 1}, {"holidayIndex", 2}}))
+                return "the other client's door write was not taken";
+            return m_db->AdminExec(QString("UPDATE ACM_DEV_DOOR SET LOCK_HOLD_DURATION = %1, OPEN_TIME_TEMP = '2', "
+                                           "HOLIDAY_TIME_TEMP = '3' WHERE DEVICE_CODE = %2 AND DOOR_CODE = %3")
+                                       .arg(nHold)
+                                       .arg(nCode)
+                                       .arg(nDoor));
+        }
+        case DoorAdded: {
+            // A second door, or, once there is one, that door removed again.
+            const QString strPresent = m_db->AdminValue(
+                QString("SELECT DOOR_INDEX FROM ACM_DEV_DOOR WHERE DEVICE_CODE = %1 AND DOOR_CODE = 1").arg(nCode));
+            if (strPresent.isEmpty())
+                return m_db->AdminExec(QString("INSERT INTO ACM_DEV_DOOR (DOOR_CODE, DOOR_NAME, DOOR_INDEX, "
+                                               "DEVICE_CODE, ENABLE) VALUES (1, 'Added %1', '1', %2, 1)")
+                                           .arg(nStep + 1)
+                                           .arg(nCode));
+            return m_db->AdminExec(QString("UPDATE ACM_DEV_DOOR SET DOOR_INDEX = IF(DOOR_INDEX = '-1', '1', '-1') "
+                                           "WHERE DEVICE_CODE = %1 AND DOOR_CODE = 1")
+                                       .arg(nCode));
+        }
+        default:
+            return QString();
+        }
+    }
+
+    // One save of a dialog that read its controller before another client's
+    // store: refused once with the other-operator text before anything
+    // reaches the controller, what was typed kept, the controller read again
+    // by the window; the other edit stands in the database and on the
+    // controller; pressed again, it takes. With no edit meanwhile it takes,
+    // and the controller dialog leaves the doors' parameters as stored.
+    QString RunOvertakenSave(const Overtaken::Save& save, int nStep, FakeMainWindow& main, FakePrompts& prompts,
+                             Dialogs& d)
+    {
+        using namespace Overtaken;
+        CDataBase* pDb = CDataBase::GetInstance();
+        const int nCode = save.dialog == NetworkDialog ? kNetController : kDoorController;
+        d.pDoor->close();
+        d.pNet->close();
+        d.Next()->close();
+        d.pAdd->close();
+        QWidget* pDialog = nullptr;
+        std::function<void()> press;
+        const QString strTyped = QString("Typed %1").arg(nStep + 1);
+        const int nHold = 1000 + 250 * save.nValue;
+        const QString strMask = NetOnController() == "255.0.0.0" ? "255.255.0.0" : "255.0.0.0";
+        const auto ended = [&] { return CallsEnded(*d.pDoor) && CallsEnded(*d.pNet); };
+        switch (save.dialog) {
+        case ControllerDialog: {
+            const DEVICE* pCached = main.FindDeviceByID(QString::number(nCode));
+            if (!pCached || !d.pAdd->OpenModifyDevice(*pCached))
+                return "the controller dialog did not open: " + prompts.texts().join(" / ");
+            const DEVICE opened = *main.FindDeviceByID(QString::number(nCode));
+            const QVariantMap values{{"selected", Tr("four one")},
+                                     {"ControllerSNEdit", QString::number(nCode)},
+                                     {"DevSNEdit", opened.DEVICE_SN},
+                                     {"DevIPEdit", opened.DEVICE_IP},
+                                     {"DevPortEdit", QString::number(opened.DEVICE_PORT)},
+                                     {"DevUserEdit", opened.DEVICE_LOGIN_USER},
+                                     {"DevPWDEdit", opened.DEVICE_LOGIN_PWD},
+                                     {"RemarksEdit", strTyped}};
+            d.pAdd->show();
+            if (!d.pFirstPage->playPageCall("OnClickNext", {values}) || !d.Next()->isVisible())
+                return "the door page of the controller dialog did not open: " + prompts.texts().join(" / ");
+            QVariantList doors;
+            for (int n = 0; n < kDoors; ++n)
+                doors << 1 << QString("%1 door %2").arg(strTyped).arg(n) << 0 << 5 << "";
+            FakePageHost* pNextPage = d.childPages.value(0);
+            press = [pNextPage, doors] { pNextPage->playPageCall("OnAddDev", {"3", doors, QVariantList(12, 0), false}); };
+            pDialog = d.Next();
+            break;
+        }
+        case NetworkDialog:
+            if (!d.pNet->OpenDevNetConfig(main.GetDeviceByID(nCode), true))
+                return "the network dialog did not open: " + prompts.texts().join(" / ");
+            d.pNet->show();
+            press = [&d, strMask] { d.pNet->OnDevConfig({"", strMask, "127.0.0.1", "", ""}); };
+            pDialog = d.pNet.get();
+            break;
+        case DoorParameters:
+            d.pDoor->InitTimeGroupList(main.timeGroups);
+            if (!d.pDoor->OpenDoorParameter(main.FindDeviceByID(QString::number(nCode)), QString::number(save.nDoor)))
+                return "the door dialog did not open: " + prompts.texts().join(" / ");
+            d.pDoor->show();
+            if (!ended() || !d.pDoor->isVisible())
+                return "the door dialog did not read its door: " + prompts.texts().join(" / ");
+            // First card off, the page's disabled first-card select now and
+            // then on a group no list holds (another client deleted it): it
+            // is neither checked nor written.
+            press = [&d, nHold, nFirstCard = save.nValue % 2 ? 9 : 255] {
+                d.pDoor->OnAddCDevDoorParameter(
+                    {0, 0, nHold, 30, 255, 255, 0, 0, 0, 0, 0, 0, nFirstCard, 0, 0, 255, 0});
+            };
+            pDialog = d.pDoor.get();
+            break;
+        default:
+            return "no such dialog";
+        }
+        if (QString strError = EditOfOtherClient(save, nCode, nStep); !strError.isEmpty())
+            return "the other client's edit: " + strError;
+        QString strTheirs;
+        if (QString strError = StoredEverywhere(main, nCode, &strTheirs); save.edit == NoEdit && !strError.isEmpty())
+            return "before the press: " + strError;
+        const QString strMaskBefore = NetOnController();
+        const QJsonObject doorBefore = DoorConfigInDump(*m_pEmulator, 0, save.nDoor);
+        prompts.boxes.clear();
+        main.calls.clear();
+        press();
+        if (!ended())
+            return "the save's call did not end";
+
+        if (save.edit == NoEdit) {
+            if (!pDialog->isHidden())
+                return "a save nothing refused stands open; told: " + prompts.texts().join(" / ");
+            if (save.dialog == DoorParameters
+                && DoorConfigInDump(*m_pEmulator, 0, save.nDoor).value("firstCardIndex").toInt()
+                       != doorBefore.value("firstCardIndex").toInt())
+                return "the door took a first-card group while first card is off";
+            // The controller dialog's doors keep their parameters as stored.
+            if (save.dialog == ControllerDialog) {
+                DEVICE stored;
+                if (pDb->ReadStoredDevice(nCode, &stored) != CDataBase::RowRead::Read)
+                    return "the saved controller was not read";
+                QStringList before = strTheirs.section('|', 3).split(',');
+                QStringList after = ControllerText(stored).section('|', 3).split(',');
+                for (QString& strDoor : before)
+                    strDoor = strDoor.section('/', 1);
+                for (QString& strDoor : after)
+                    strDoor = strDoor.section('/', 1);
+                if (before != after)
+                    return QString("the controller dialog changed its doors' parameters from %1 to %2")
+                        .arg(before.join(","), after.join(","));
+            }
+            return StoredEverywhere(main, nCode);
+        }
+
+        // Refused: said once, before anything reached the controller.
+        const QString strText = CDataBase::OtherOperatorText(CDataBase::VersionedRow::Controller,
+                                                             CDataBase::RowAtVersion::Changed, QString());
+        if (prompts.boxes.size() != 1 || !prompts.boxes[0].strText.contains(strText) || prompts.boxes[0].nType != 0)
+            return QString("%1 messages after another client's edit: %2")
+                .arg(prompts.boxes.size())
+                .arg(prompts.texts().join(" / "));
+        if (!pDialog->isVisible())
+            return "the refused dialog closed, losing what was typed";
+        QString strNow;
+        if (QString strError = StoredEverywhere(main, nCode, &strNow); !strError.isEmpty())
+            return "after the refusal: " + strError;
+        if (strNow != strTheirs)
+            return QString("the other client's %1 became %2").arg(strTheirs, strNow);
+        if (NetOnController() != strMaskBefore)
+            return "the network controller was written after another client's edit";
+        if (DoorConfigInDump(*m_pEmulator, 0, save.nDoor) != doorBefore)
+            return "the door was written after another client's edit";
+        if (!main.calls.filter(QRegularExpression("^(ModifyDevice|CachedDeviceChanged)")).isEmpty())
+            return "the window was handed the refused save: " + main.calls.join(" / ");
+
+        // A controller moved elsewhere goes home again; pressed again, the
+        // save goes from the controller as stored now.
+        if (save.edit == Address) {
+            const QString strHome = save.dialog == NetworkDialog ? m_pEmulator->Address(1) : m_pEmulator->Address(0);
+            const QString strBack = m_db->AdminExec(
+                QString("UPDATE ACM_DEV_CONTROL SET DEVICE_IP = '%1' WHERE DEVICE_CODE = %2").arg(strHome).arg(nCode));
+            if (!strBack.isEmpty() || !main.ReloadDeviceRecord(nCode))
+                return "the controller did not come home: " + strBack;
+            return StoredEverywhere(main, nCode);
+        }
+        if (!save.bAgain)
+            return QString();
+        prompts.boxes.clear();
+        press();
+        if (!ended())
+            return "the second press's call did not end";
+        if (!pDialog->isHidden())
+            return "pressed again after the refusal, the save was refused: " + prompts.texts().join(" / ");
+        if (save.dialog == DoorParameters
+            && DoorConfigInDump(*m_pEmulator, 0, save.nDoor).value("holdTime").toInt() != nHold)
+            return "pressed again, the door does not hold the hold time saved";
+        if (save.dialog == NetworkDialog && NetOnController() != strMask)
+            return "pressed again, the controller does not hold the mask saved";
+        return StoredEverywhere(main, nCode);
+    }
+
+    QString RunOvertaken(const QList<Overtaken::Save>& saves)
+    {
+        FakeMainWindow main;
+        FakePrompts prompts;
+        Whole::Model model;
+        QString strError = ResetAll(main, model);
+        if (!strError.isEmpty())
+            return "set-up: " + strError;
+        // The doors of controller 1 carry states, schedules, hold times and
+        // close timeouts of their own, as door-parameter saves left them.
+        strError = m_db->AdminExec("UPDATE ACM_DEV_DOOR SET OPEN_MODE = DOOR_CODE % 3, OPEN_TIME_TEMP = '3', "
+                                   "HOLIDAY_TIME_TEMP = '4', SECTION_TIME_TEMP = '5', LOCK_HOLD_DURATION = 5000 + "
+                                   "DOOR_CODE, CLOSE_TIMEOUT = 10 WHERE DEVICE_CODE = 1");
+        if (!strError.isEmpty() || !main.ReloadDeviceRecord(Overtaken::kDoorController))
+            return "set-up of the doors: " + strError;
+        Dialogs d;
+        MakeDialogs(d, main, prompts);
+        for (int i = 0; i < saves.size(); ++i) {
+            strError = RunOvertakenSave(saves[i], i, main, prompts, d);
+            if (!strError.isEmpty())
+                return QString("save %1: %2").arg(i + 1).arg(strError);
+        }
+        return QString();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -2114,10 +2541,13 @@ private slots:
     // 103, 110, 116, 200, 1032 and 5002 failed once (110 on an area tree whose
     // read back after a store failed, the others on the checker itself).
     // 1025 and 1064 open the door dialog on a door whose schedule another
-    // client changed behind the window.
+    // client changed behind the window. 1036, 1182 and 1186 failed on the
+    // checker once a dialog compared its controller's version: a statement
+    // failed before the controller was called, a door dialog and a network
+    // dialog pressed again after another save's edit of their controller.
     void everySaveWholeOrNot_data()
     {
-        CheckSeeds::AddSeedRows({1, 2, 3, 4, 5, 103, 110, 116, 200, 1025, 1032, 1064, 5002});
+        CheckSeeds::AddSeedRows({1, 2, 3, 4, 5, 103, 110, 116, 200, 1025, 1032, 1036, 1064, 1182, 1186, 5002});
     }
     void everySaveWholeOrNot()
     {
@@ -2136,6 +2566,30 @@ private slots:
             texts << save.Text();
         const QString strShortest = RunSaves(shortest);
         QFAIL(qPrintable(CheckSeeds::Report(seed, texts, strShortest.isEmpty() ? strFailure : strShortest)));
+    }
+
+    // The controller dialog, the network dialog and the door parameters meet
+    // another client's store of the controller they read (its address, a
+    // door's name, hold time or schedules, a door added): each save is
+    // refused once with the other-operator text before the controller is
+    // written, keeps what was typed, and the window and the manager's copy
+    // take the controller as stored; the other edit stands in the database
+    // and on the controller. A controller dialog saved with nothing meanwhile
+    // leaves its doors' schedules, hold times and states as stored.
+    // 1254 failed on the checker: another client's store that changed
+    // nothing was taken for an edit.
+    void otherEditsAreNotUndone_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4, 1254}); }
+    void otherEditsAreNotUndone()
+    {
+        REQUIRE_TEST_DB(m_db->server);
+        QFETCH(quint64, seed);
+        if (seed == 0)
+            QSKIP("no seed in this shard");
+        const QString strReport = CheckSeeds::RunAndReport<Overtaken::Save>(
+            seed, GenerateOvertaken(seed, 10),
+            [this](const QList<Overtaken::Save>& saves) { return RunOvertaken(saves); }, 20);
+        if (!strReport.isEmpty())
+            QFAIL(qPrintable(strReport));
     }
 
     // Controllers found by the search added in a window, each add meeting

@@ -218,10 +218,17 @@ struct Step
     Kind kind = Person;
     Draw draw;
     quint32 nInput = 0;
+    // A multi-card group save's other edit is another operator's client's
+    // (comboGroupsOfTwoClientsAreAllOrNothing), not this window's.
+    bool bOtherClient = false;
 
     QString Text() const
     {
-        return QStringLiteral("%1 (input %2): %3").arg(QLatin1String(kKindNames[kind])).arg(nInput).arg(draw.Text());
+        return QStringLiteral("%1 (input %2): %3%4")
+            .arg(QLatin1String(kKindNames[kind]))
+            .arg(nInput)
+            .arg(draw.Text(), bOtherClient && draw.meets == Meets::OtherEdit ? QStringLiteral(" by another client")
+                                                                                 : QString());
     }
 };
 
@@ -1505,6 +1512,93 @@ class CheckDialogRefusals : public QObject
         pSave->pDialog = pDialog;
         pSave->pPage = pPage;
         pSave->press = [pDialog, doorList, shown] { pDialog->OnBtnClickOK(doorList, shown, 0); };
+        if (step.bOtherClient && step.draw.meets == Meets::OtherEdit)
+            return OtherClientGivesDoorAGroup(doors.last(), n, pSave);
+        return QString();
+    }
+
+    // Another operator's client gives one of the chosen doors ("device/door")
+    // a group of its own after the dialog listed the door free: this window
+    // learns of it only through the save's refusal.
+    QString OtherClientGivesDoorAGroup(const QString& strDoor, quint32 n, Save* pSave)
+    {
+        COMBOCARD_GROUP theirs;
+        theirs.DEVICENO = strDoor.section('/', 0, 0).toInt();
+        theirs.DOORNO = strDoor.section('/', 1, 1).toInt();
+        theirs.GROUP_ID = ComboCardGroupId(theirs.DOORNO, theirs.DEVICENO);
+        theirs.ENABLE = n / 64 % 2;
+        theirs.VALIDPERSONCOUNT = 1;
+        theirs.SMALLGROUP_PERSONS[0] = {COMBOCARD_PERSON{theirs.GROUP_ID, 1, "00000102", "P2", "Name P2", 2}};
+        // A door with a group already is no door the dialog gives one.
+        if (std::any_of(m_main.groups.begin(), m_main.groups.end(),
+                        [&](const COMBOCARD_GROUP& g) { return g.GROUP_ID == theirs.GROUP_ID; }))
+            return QString();
+        if (!m_pOther->Run([&] { return qint64(m_pDb->AddMuchCardOpenDoor(theirs)); }))
+            return QStringLiteral("the other client's group was not stored");
+        pSave->bOtherEditMayRefuse = true;
+        pSave->bCachesFollowDatabase = true;
+        pSave->otherEditKept = [this, strId = theirs.GROUP_ID, strTheirs = StoredComboLine(theirs.GROUP_ID)] {
+            const QString strNow = StoredComboLine(strId);
+            return strNow == strTheirs ? QString()
+                                       : QStringLiteral("the other client's group %1 is stored as %2")
+                                             .arg(strTheirs, strNow.isEmpty() ? QStringLiteral("none") : strNow);
+        };
+        return QString();
+    }
+
+    // The line of one stored group ("" when none is stored).
+    QString StoredComboLine(const QString& strId) const
+    {
+        std::vector<COMBOCARD_GROUP> stored;
+        m_pDb->GetAllMuchCardOpenDoor(&stored);
+        for (const QString& strLine : ComboLines(stored))
+            if (strLine.startsWith("group " + strId + "/"))
+                return strLine;
+        return QString();
+    }
+
+    // Another operator's client changes the group an open dialog read: a
+    // member added, a count raised, switched, deleted, or deleted and made
+    // again. The save must not store over it.
+    QString OtherClientChangesGroup(const COMBOCARD_GROUP& opened, quint32 n, Save* pSave)
+    {
+        static const char* const kChanges[] = {"adds a member to", "raises a count of", "switches",
+                                               "deletes", "deletes and makes again"};
+        const int nChange = int(n / 128 % 5);
+        const QString strId = opened.GROUP_ID;
+        COMBOCARD_GROUP read;
+        if (m_pDb->ReadStoredComboGroup(strId, &read) != CDataBase::RowRead::Read)
+            return "the other client's read: " + m_pDb->GetLastError();
+        const bool bDone = m_pOther->Run([&]() -> qint64 {
+            switch (nChange) {
+            case 0:
+                // In small group 1, whose count the dialog's page sends: the
+                // other small groups' counts stay those a refused input needs.
+                read.SMALLGROUP_PERSONS[0].push_back(COMBOCARD_PERSON{strId, 1, "00000103", "P3", "Name P3", 1});
+                return m_pDb->ModifyMuchCardOpenDoor(read);
+            case 1:
+                read.VALIDPERSONCOUNT += 1;
+                return m_pDb->ModifyMuchCardOpenDoor(read);
+            case 2:
+                return m_pDb->SetMuchCardOpenDoorEnable(strId, !read.ENABLE);
+            case 3:
+                return m_pDb->DeleteMuchCardOpenDoor(strId);
+            default:
+                return m_pDb->DeleteMuchCardOpenDoor(strId) && m_pDb->AddMuchCardOpenDoor(read);
+            }
+        });
+        if (!bDone)
+            return QStringLiteral("the other client %1 the group: %2").arg(QLatin1String(kChanges[nChange]), m_pDb->GetLastError());
+        pSave->bOtherEditMayRefuse = true;
+        pSave->bCachesFollowDatabase = true;
+        pSave->otherEditKept = [this, strId, strTheirs = StoredComboLine(strId), pChange = kChanges[nChange]] {
+            const QString strNow = StoredComboLine(strId);
+            return strNow == strTheirs ? QString()
+                                       : QStringLiteral("the other client %1 the group (%2), which is stored as %3")
+                                             .arg(QLatin1String(pChange),
+                                                  strTheirs.isEmpty() ? QStringLiteral("none") : strTheirs,
+                                                  strNow.isEmpty() ? QStringLiteral("none") : strNow);
+        };
         return QString();
     }
 
@@ -1535,6 +1629,8 @@ class CheckDialogRefusals : public QObject
         }
         pSave->pDialog->show();
         pSave->pPage = pPage;
+        if (step.bOtherClient && step.draw.meets == Meets::OtherEdit)
+            return OtherClientChangesGroup(opened, n, pSave);
         if (step.draw.meets == Meets::OtherEdit) {
             // The window deletes the group meanwhile (its delete of ticked groups).
             if (!m_pDb->DeleteMuchCardOpenDoor(strGroup))
@@ -2072,6 +2168,10 @@ class CheckDialogRefusals : public QObject
     std::array<Reach, KindCount> m_reach;
     // Rights saves that met their time group changed by another client.
     int m_nGroupChangedSaves = 0;
+    // Multi-card group saves that met another client's change of the group
+    // (or of a chosen door), and those of them refused.
+    int m_nComboOtherClientSaves = 0;
+    int m_nComboOtherClientRefused = 0;
 
     // A refused save: nothing changed, one message that says why, the dialog
     // open with the operator's input, nothing handed to the controllers.
@@ -2153,6 +2253,10 @@ class CheckDialogRefusals : public QObject
             strError = CheckRefused(undisturbed, undisturbed.reasons);
             break;
         case Meets::OtherEdit:
+            if (step.bOtherClient && undisturbed.bMayRefuse) {
+                ++m_nComboOtherClientSaves;
+                m_nComboOtherClientRefused += undisturbed.Refused() ? 1 : 0;
+            }
             if (undisturbed.Refused() && !undisturbed.bMayRefuse)
                 return "refused after the other edit: " + undisturbed.Told();
             if (undisturbed.Refused())
@@ -2281,6 +2385,25 @@ class CheckDialogRefusals : public QObject
         return steps;
     }
 
+    // Multi-card group saves alone (a new group or a group changed in either
+    // dialog), another operator's client's change or delete of the group
+    // meanwhile drawn more often than the rest together.
+    static QList<Step> GenerateComboGroups(quint64 nSeed, int nCount)
+    {
+        QRandomGenerator random(nSeed ^ 0xc0b0c4dULL);
+        QList<Step> steps;
+        for (int i = 0; i < nCount; ++i) {
+            Step step;
+            step.kind = random.bounded(3) == 0 ? NewComboGroups : ComboGroup;
+            step.draw = DrawOne(random, {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::OtherEdit,
+                                         Meets::OtherEdit, Meets::OtherEdit, Meets::OtherEdit});
+            step.nInput = random.generate();
+            step.bOtherClient = true;
+            steps << step;
+        }
+        return steps;
+    }
+
     QString Run(const QList<Step>& steps)
     {
         if (const QString strError = Reset(); !strError.isEmpty())
@@ -2333,6 +2456,9 @@ private slots:
                   m_reach[size_t(i)].nPartly);
         qInfo("rights given at a time group another client changed after the dialog listed it: %d saves",
               m_nGroupChangedSaves);
+        qInfo("multi-card groups saved after another client changed the group or gave a chosen door one: %d saves, "
+              "%d refused",
+              m_nComboOtherClientSaves, m_nComboOtherClientRefused);
         EndRun();
         if (m_pDb) {
             m_pDb->DisarmStatementFault();
@@ -2380,6 +2506,24 @@ private slots:
         REQUIRE_TEST_DB(m_db->server);
         const QString strReport = CheckSeeds::RunAndReport<Step>(
             seed, GenerateSchedules(seed, kStepsPerSequence), [this](const QList<Step>& steps) { return Run(steps); });
+        if (!strReport.isEmpty())
+            QFAIL(qPrintable(strReport));
+    }
+
+    // Multi-card groups saved in their dialogs while another operator's
+    // client changes or deletes the group, or gives a chosen door a group:
+    // nothing it stored is stored over, the save refused once with the
+    // group read again into the window's list. Seed 1002: a member the other
+    // client added to small group 2 gave a later refused input a count.
+    void comboGroupsOfTwoClientsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({1, 2, 3, 4, 1002}); }
+    void comboGroupsOfTwoClientsAreAllOrNothing()
+    {
+        QFETCH(quint64, seed);
+        if (seed == 0)
+            QSKIP("no seed in this shard");
+        REQUIRE_TEST_DB(m_db->server);
+        const QString strReport = CheckSeeds::RunAndReport<Step>(
+            seed, GenerateComboGroups(seed, kStepsPerSequence), [this](const QList<Step>& steps) { return Run(steps); });
         if (!strReport.isEmpty())
             QFAIL(qPrintable(strReport));
     }

@@ -266,9 +266,12 @@ private:
                              });
                          }};
         ops << Operation{"controller change", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
-                             DEVICE device = MakeDevice(1, 2);
+                             DEVICE device = AtStoredVersion(MakeDevice(1, 2));
                              device.DEVICE_Memo = "Two doors now";
                              return pDb->ModifyDevice(device);
+                         }};
+        ops << Operation{"controller out of service", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
+                             return pDb->SetDeviceInService(1, 0, "Controller 1(1)");
                          }};
         ops << Operation{"door parameters", {"ACM_DEV_CONTROL", "ACM_DEV_DOOR"}, {}, [](CDataBase* pDb) {
                              DEVICE_DOOR door = Door(1, 1);
@@ -288,7 +291,7 @@ private:
                              device.SUBNET_MASK = "255.255.0.0";
                              device.GATEWAY = "127.0.0.1";
                              device.DEVICE_LOGIN_PWD = "net-Pwd-4410";
-                             return pDb->ModifyDeviceNetwork(device);
+                             return pDb->ModifyDeviceNetwork(AtStoredVersion(device), true, true);
                          }};
         ops << Operation{"controller delete",
                          {"ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT",
@@ -664,6 +667,22 @@ private:
                          [combo](CDataBase* pDb) { return pDb->AddMuchCardOpenDoor(combo(2, {"1001", "1002", "1003"})); }};
         ops << Operation{"multi-card group change", {"ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON"}, comboSite,
                          [combo](CDataBase* pDb) { return pDb->ModifyMuchCardOpenDoor(combo(1, {"1002", "1003"})); }};
+        // The dialog's store of a group it read, and the page's switch: both
+        // on the group as stored now (the version read first, as a dialog
+        // opens from the stored group).
+        ops << Operation{"multi-card group change as read", {"ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON"}, comboSite,
+                         [combo](CDataBase* pDb) {
+                             COMBOCARD_GROUP read;
+                             if (pDb->ReadStoredComboGroup("1|1", &read) != CDataBase::RowRead::Read)
+                                 return false;
+                             COMBOCARD_GROUP group = combo(1, {"1002", "1003"});
+                             group.GROUP_ID = read.GROUP_ID;
+                             group.nRowVersion = read.nRowVersion;
+                             bool bOvertaken = false;
+                             return pDb->StoreComboGroupAsRead(group, &bOvertaken) && !bOvertaken;
+                         }};
+        ops << Operation{"multi-card group switch", {"ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON"}, comboSite,
+                         [](CDataBase* pDb) { return pDb->EnableStoredComboGroup("1|1", false, "Door 1"); }};
         ops << Operation{"multi-card group delete", {"ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON"}, comboSite,
                          [](CDataBase* pDb) { return pDb->DeleteMuchCardOpenDoor("1|1"); }};
         // The card-check settings: the current row becomes history as the new

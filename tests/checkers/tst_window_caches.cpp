@@ -33,8 +33,10 @@
 #include "CAddRole.h"
 #include "CAddStaffRight.h"
 #include "CAutoAddStaff.h"
+#include "CComboCard.h"
 #include "CBatchModifyStaff.h"
 #include "CRoleManage.h"
+#include "CUpdateComboCards.h"
 #include "CManualAdd.h"
 #include "CheckSeeds.h"
 #include "ClientHarness.h"
@@ -171,6 +173,18 @@ enum Kind {
     // A controller put out of service, a person it holds a card of deleted,
     // and the controller put back in service on the device page.
     ServiceBackAfterDelete,
+    // A multi-card group that another client changes (a member added, a
+    // count raised, switched) or deletes between this window's read of it
+    // and its switch on the page or by the batch operation, its member
+    // editor's OK, or (a group given to a door) the group dialog's OK.
+    GroupSwitchedAfterOtherChange,
+    GroupSavedAfterOtherChange,
+    // Another client moves a controller, renames a door and sets a door's
+    // hold time and schedule, then this window puts the controller out of
+    // service and back; another client's door parameters before "write door
+    // configuration".
+    ServiceAfterOtherEdit,
+    WriteAfterOtherDoorParameters,
     KindCount
 };
 
@@ -229,6 +243,15 @@ const QList<Kind> kFullDownloadEditKinds =
 // The right list with a controller put out of service, a person it holds a
 // card of deleted meanwhile, and the controller put back.
 const QList<Kind> kServiceKinds = kRightKinds + QList<Kind>{ServiceBackAfterDelete, ServiceBackAfterDelete};
+// Multi-card groups switched and saved while another client changes them,
+// among persons added (new members to draw on).
+const QList<Kind> kComboGroupKinds{GroupSwitchedAfterOtherChange, GroupSwitchedAfterOtherChange,
+                                   GroupSavedAfterOtherChange, GroupSavedAfterOtherChange, AddPerson};
+// The doors' operations with another client's edits of a controller before
+// this window's in-service switch and its write of the doors' configuration.
+const QList<Kind> kControllerEditKinds =
+    kDoorKinds + QList<Kind>{ServiceAfterOtherEdit, ServiceAfterOtherEdit, WriteAfterOtherDoorParameters,
+                             WriteAfterOtherDoorParameters};
 
 // Cards as lists and in their other forms among the person operations: given
 // to persons, swiped card by card, persons made from card ranges while the
@@ -345,7 +368,13 @@ struct Step
                                             "this window writes it",
                                             "a controller's connection edited while its full download's end runs",
                                             "a controller put out of service, a person it holds a card of "
-                                            "deleted, and the controller put back"};
+                                            "deleted, and the controller put back",
+                                            "a multi-card group switched after another client changed it",
+                                            "a multi-card group saved after another client changed it",
+                                            "another client moves a controller and edits its doors, then it is "
+                                            "put out of service and back",
+                                            "another client sets a door's hold time and schedules, then the doors' "
+                                            "configuration is written"};
         return QStringLiteral("%1 (%2, %3)%4").arg(QLatin1String(names[kind])).arg(a).arg(b).arg(
             bFault ? FaultText() : QString());
     }
@@ -421,6 +450,11 @@ class TestWindowCaches : public QObject
     int m_nGroupsOfTwoWithList = 0;
     int m_nGroupsReissuedFromRecord = 0;
     int m_nLongAndShortForms = 0;
+    // Multi-card group steps that met another client's change, and of them
+    // those refused and those whose switch stored over the change.
+    int m_nGroupSteps = 0;
+    int m_nGroupStepsRefused = 0;
+    int m_nGroupStepsStored = 0;
 
     OrvoClient& client() { return *m_client; }
     QWidget* View() const { return m_client->centralWidget(); }
@@ -608,7 +642,8 @@ class TestWindowCaches : public QObject
         m_db->AdminExec("DROP TRIGGER IF EXISTS refuse_device");
         for (const char* pTable : {"ACM_owner", "ACM_OWNER_EXIT", "ACM_ACCESS_DEVICE_RIGHT", "ACM_ACCESS_ROLE_RIGHT",
                                    "ACM_DEPT", "ACM_OWNER_PIC", "ACM_DEV_CONTROL", "ACM_DEV_DOOR", "ACM_AREAR",
-                                   "ACM_RECORD", "ACM_ATTENDANCE_RECORD"}) {
+                                   "ACM_RECORD", "ACM_ATTENDANCE_RECORD", "ACM_COMBOCARD_GROUP",
+                                   "ACM_COMBOCARD_PERSON"}) {
             const QString strError = m_db->AdminExec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(pTable)));
             if (!strError.isEmpty())
                 return strError;
@@ -629,7 +664,9 @@ class TestWindowCaches : public QObject
             if (!CDataBase::GetInstance()->AddArea({strId, strId, strId, QLatin1String(pName), QString()}))
                 return CDataBase::GetInstance()->GetLastError();
         }
-        // The controllers of the last sequence leave the cache and the manager.
+        // The controllers of the last sequence leave the cache and the manager,
+        // their multi-card groups the window's list.
+        OrvoClientTestAccess::ComboCards(client()).clear();
         OrvoClientTestAccess::ForgetDevices(client());
         DeviceOperManager* pManager = DeviceOperManager::Instance();
         while (pManager->GetDeviceCount() > 0)
@@ -1425,6 +1462,188 @@ class TestWindowCaches : public QObject
         return ControllersHoldGrants();
     }
 
+    // Another client's network dialog moves site controller nIndex to
+    // strTo: the controller first, then its stored address. "" once done.
+    QString MoveSiteController(int nIndex, const QString& strTo)
+    {
+        const int nCode = kSiteDevices[nIndex];
+        const QString strFrom =
+            m_db->AdminValue(QStringLiteral("SELECT DEVICE_IP FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = %1").arg(nCode));
+        const auto loginAt = [&](const QString& strIP) {
+            DeviceOper oper;
+            DEVICE device = SiteDevice(nIndex);
+            device.DEVICE_IP = strIP;
+            oper.SetDeviceInfo(&device);
+            return oper.LoginDevice(false) > 0;
+        };
+        if (strFrom != strTo) {
+            DeviceOper oper;
+            DEVICE device = SiteDevice(nIndex);
+            device.DEVICE_IP = strFrom;
+            oper.SetDeviceInfo(&device);
+            if (oper.LoginDevice(false) <= 0)
+                return QStringLiteral("the other client reached no controller %1 at %2").arg(nCode).arg(strFrom);
+            if (!oper.SetNetworkCfg(strTo, QStringLiteral("255.0.0.0"), QStringLiteral("127.0.0.1")).isEmpty())
+                return QStringLiteral("controller %1 did not take the address %2").arg(nCode).arg(strTo);
+            oper.RebootDevice();
+            oper.LogoutDevice();
+            if (!QTest::qWaitFor([&] { return loginAt(strTo); }, 20000))
+                return QStringLiteral("controller %1 did not come up at %2").arg(nCode).arg(strTo);
+        }
+        return m_db->AdminExec(QStringLiteral("UPDATE ACM_DEV_CONTROL SET DEVICE_IP = '%1' WHERE DEVICE_CODE = %2")
+                                   .arg(strTo)
+                                   .arg(nCode));
+    }
+
+    // What the window and the manager's copy hold of a controller's address
+    // and doors (name, hold time, always-open and holiday schedules) against
+    // the database: "" when the same.
+    QString ControllerAsStored(int nCode)
+    {
+        const QString strStored =
+            m_db->AdminColumn(QStringLiteral("SELECT CONCAT_WS('|', C.DEVICE_IP, D.DOOR_CODE, D.DOOR_NAME, "
+                                             "D.LOCK_HOLD_DURATION, D.OPEN_TIME_TEMP, D.HOLIDAY_TIME_TEMP) FROM "
+                                             "ACM_DEV_CONTROL C JOIN ACM_DEV_DOOR D ON D.DEVICE_CODE = C.DEVICE_CODE "
+                                             "WHERE C.DEVICE_CODE = %1 AND D.DOOR_INDEX <> '-1' ORDER BY D.DOOR_CODE")
+                                  .arg(nCode))
+                .join(QLatin1Char(','));
+        QStringList cached, copied;
+        const DeviceOper* pCopy = DeviceOperManager::Instance()->FindDevice(nCode);
+        for (const DEVICE& device : OrvoClientTestAccess::Devices(client())) {
+            if (device.DEVICE_CODE != nCode)
+                continue;
+            for (const DEVICE_DOOR& door : device.doors) {
+                cached << QStringList{device.DEVICE_IP, QString::number(door.DOOR_CODE), door.DOOR_NAME,
+                                      QString::number(door.LOCK_HOLD_DURATION), door.OPEN_TIME_TEMP,
+                                      door.HOLIDAY_TIME_TEMP}
+                              .join(QLatin1Char('|'));
+                if (!pCopy || door.DOOR_INDEX < 0 || door.DOOR_INDEX >= DeviceMapKeys::kDoorKeyDoors)
+                    continue;
+                const int i = door.DOOR_INDEX;
+                copied << QStringList{pCopy->GetDeviceIP(), QString::number(door.DOOR_CODE),
+                                      pCopy->GetDeviceMapValue(DeviceMapKeys::doorNAMEKeys[i]),
+                                      pCopy->GetDeviceMapValue(DeviceMapKeys::doorHOLDINTERVALKeys[i]),
+                                      pCopy->GetDeviceMapValue(DeviceMapKeys::doorALWAYSOPENTIMEIDXKeys[i]),
+                                      pCopy->GetDeviceMapValue(DeviceMapKeys::doorHOLIDAYTIMEIDXKeys[i])}
+                              .join(QLatin1Char('|'));
+            }
+        }
+        if (cached.join(QLatin1Char(',')) != strStored)
+            return QStringLiteral("controller %1: the window holds %2, the database %3")
+                .arg(nCode)
+                .arg(cached.join(QLatin1Char(',')), strStored);
+        if (pCopy && copied.join(QLatin1Char(',')) != strStored)
+            return QStringLiteral("controller %1: the controller manager's copy holds %2, the database %3")
+                .arg(nCode)
+                .arg(copied.join(QLatin1Char(',')), strStored);
+        return QString();
+    }
+
+    // Another client moves site controller nIndex to another address (its
+    // network dialog), renames one of its doors (its controller dialog) and
+    // stores a door's hold time and schedules (its door-parameter dialog);
+    // this window, which read the controller before, then puts it out of
+    // service and back. The switch stores its flag alone: the other client's
+    // edits stand in the database, the window and the manager's copy take
+    // them, and the controller back in service is logged in where it is now
+    // (its doors settle, every controller holds what the database grants).
+    // Then the other client moves it home again, and the switch once more.
+    QString ServiceAfterOtherEditOf(int nIndex, quint32 b)
+    {
+        const int nCode = kSiteDevices[nIndex];
+        const int nDoor = int(b % 4);
+        const QString strCode = QString::number(nCode);
+        for (const bool bAway : {true, false}) {
+            const QString strTo = m_pSite->Address(bAway ? kSiteDevices.size() + 3 + nIndex : nIndex);
+            QString strDiff = MoveSiteController(nIndex, strTo);
+            if (strDiff.isEmpty())
+                strDiff = m_db->AdminExec(
+                    QStringLiteral("UPDATE ACM_DEV_DOOR SET DOOR_NAME = IF(%1, CONCAT(DOOR_NAME, ' (theirs)'), "
+                                   "REPLACE(DOOR_NAME, ' (theirs)', '')), LOCK_HOLD_DURATION = %2, "
+                                   "OPEN_TIME_TEMP = '%3' WHERE DEVICE_CODE = %4 AND DOOR_CODE = %5")
+                        .arg(bAway ? 1 : 0)
+                        .arg(3000 + 250 * int((b >> 2) % 8))
+                        .arg((b >> 5) % 2 ? 255 : 1)
+                        .arg(nCode)
+                        .arg(nDoor));
+            if (!strDiff.isEmpty())
+                return strDiff;
+            const QString strTheirs = m_db->AdminValue(
+                QStringLiteral("SELECT CONCAT_WS('|', C.DEVICE_IP, D.DOOR_NAME, D.LOCK_HOLD_DURATION, D.OPEN_TIME_TEMP) "
+                               "FROM ACM_DEV_CONTROL C JOIN ACM_DEV_DOOR D ON D.DEVICE_CODE = C.DEVICE_CODE WHERE "
+                               "C.DEVICE_CODE = %1 AND D.DOOR_CODE = %2")
+                    .arg(nCode)
+                    .arg(nDoor));
+            client().IsWorkDevice(strCode, 0);
+            if (!AwaitIdle())
+                return QStringLiteral("putting controller %1 out of service did not end").arg(nCode);
+            client().IsWorkDevice(strCode, 1);
+            if (!AwaitIdle())
+                return QStringLiteral("putting controller %1 back in service did not end").arg(nCode);
+            const QString strNow = m_db->AdminValue(
+                QStringLiteral("SELECT CONCAT_WS('|', C.DEVICE_IP, D.DOOR_NAME, D.LOCK_HOLD_DURATION, D.OPEN_TIME_TEMP) "
+                               "FROM ACM_DEV_CONTROL C JOIN ACM_DEV_DOOR D ON D.DEVICE_CODE = C.DEVICE_CODE WHERE "
+                               "C.DEVICE_CODE = %1 AND D.DOOR_CODE = %2")
+                    .arg(nCode)
+                    .arg(nDoor));
+            if (strNow != strTheirs)
+                return QStringLiteral("the other client's %1 became %2 after the switch").arg(strTheirs, strNow);
+            strDiff = ControllerAsStored(nCode);
+            if (strDiff.isEmpty())
+                strDiff = SiteDoorsSettle();
+            if (strDiff.isEmpty())
+                strDiff = ControllersHoldGrants();
+            if (!strDiff.isEmpty())
+                return QStringLiteral("%1: %2").arg(bAway ? "moved away" : "moved home", strDiff);
+        }
+        return QString();
+    }
+
+    // Another client's door-parameter dialog sets a door's hold time and
+    // always-open and holiday schedules, on the controller and then in the
+    // database; this window then writes the doors' configuration: the
+    // controller keeps what the database holds, and the window and the
+    // manager's copy (what the write goes with) take it.
+    QString WriteAfterOtherDoorParametersOf(int nIndex, quint32 b)
+    {
+        const int nCode = kSiteDevices[nIndex];
+        const int nDoor = int(b % 4);
+        const int nHold = 2500 + 250 * int((b >> 2) % 8);
+        const int nOpen = (b >> 5) % 2 ? 255 : 1;
+        const int nHoliday = (b >> 6) % 2 ? 255 : 2;
+        const auto index = [](int nGroup) { return nGroup == 255 ? 255 : nGroup - 1; };
+        if (!SetControllerConfig(*m_pSite, nIndex, "AccessControl", nDoor,
+                                 {{"holdTime", nHold}, {"alwaysOpenIndex", index(nOpen)},
+                                  {"holidayIndex", index(nHoliday)}}))
+            return QStringLiteral("the controller's door was not set");
+        QString strDiff = m_db->AdminExec(
+            QStringLiteral("UPDATE ACM_DEV_DOOR SET LOCK_HOLD_DURATION = %1, OPEN_TIME_TEMP = '%2', "
+                           "HOLIDAY_TIME_TEMP = '%3' WHERE DEVICE_CODE = %4 AND DOOR_CODE = %5")
+                .arg(nHold)
+                .arg(nOpen)
+                .arg(nHoliday)
+                .arg(nCode)
+                .arg(nDoor));
+        if (!strDiff.isEmpty())
+            return strDiff;
+        client().OperationSelDevID(DoorSelection(nCode, 0xF), (b >> 7) & 1 ? 9 : 7, false);
+        strDiff = SiteDoorsSettle();
+        if (!strDiff.isEmpty())
+            return strDiff;
+        const QJsonObject held = DoorConfigInDump(*m_pSite, nIndex, nDoor);
+        const QString strHeld = QStringLiteral("%1/%2/%3")
+                                    .arg(held.value("holdTime").toInt())
+                                    .arg(held.value("alwaysOpenIndex").toInt())
+                                    .arg(held.value("holidayIndex").toInt());
+        const QString strWanted = QStringLiteral("%1/%2/%3").arg(nHold).arg(index(nOpen)).arg(index(nHoliday));
+        if (strHeld != strWanted)
+            return QStringLiteral("door %1 of controller %2 holds %3 after the write, the database %4")
+                .arg(nDoor)
+                .arg(nCode)
+                .arg(strHeld, strWanted);
+        return ControllerAsStored(nCode);
+    }
+
     // The controller's address, port, user or password edited in the
     // controller dialog while its drawing holds a call on the controller:
     // refused, said once, nothing stored or cached of it, and the drawing
@@ -1485,6 +1704,340 @@ class TestWindowCaches : public QObject
                 return QStringLiteral("the drawing refused a card its person holds: %1")
                     .arg(WindowCaches::Listed(results.filter(strRefusal)));
         return strDiff;
+    }
+
+    // --- Multi-card groups another client changes --------------------------------
+
+    // The rows of the door's group and its members as stored, for a
+    // comparison (with the version, which every change raises).
+    QStringList GroupRows(const QString& strId, bool bWithSwitch = true)
+    {
+        return m_db->AdminColumn(
+                   QStringLiteral("SELECT CONCAT_WS('/', GROUP_ID, %1VALIDPERSONCOUNT, VALIDGROUPCOUNT, "
+                                  "SMALLGROUP1_VALIDPERSONCOUNT%2) FROM ACM_COMBOCARD_GROUP WHERE GROUP_ID = '%3'")
+                       .arg(bWithSwitch ? QStringLiteral("ENABLE, ") : QString(),
+                            bWithSwitch ? QStringLiteral(", ROW_VERSION") : QString(), strId))
+               + m_db->AdminColumn(QStringLiteral("SELECT CONCAT_WS('/', SMALLGROUPNO, CARDID, OPENTYPE) FROM "
+                                                  "ACM_COMBOCARD_PERSON WHERE GROUP_ID = '%1' ORDER BY CARDID")
+                                       .arg(strId));
+    }
+
+    // Writes a door's group to its controller as the database holds it (a
+    // removal when it holds none), as another client's write or a site's
+    // earlier one would; "" once written.
+    QString WriteDoorGroup(int nIndex, int nDoor)
+    {
+        const int nDevice = kSiteDevices[nIndex];
+        const QString strId = ComboCardGroupId(nDoor, nDevice);
+        QSignalSpy messages(DeviceOperManager::Instance(), &DeviceOperManager::OpereMessageSignal);
+        client().AddOperDevice(QString::number(nDevice), QString::number(nDoor));
+        if (m_db->AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_GROUP WHERE GROUP_ID = '" + strId + "'") == "0") {
+            COMBOCARD_GROUP removed;
+            removed.GROUP_ID = strId;
+            removed.DOORNO = nDoor;
+            removed.DEVICENO = nDevice;
+            removed.OPER_TYPE = 3;
+            DeviceOperManager::Instance()->AddTaskDownloadComboCardGroup(removed);
+        } else {
+            client().StartUploadMuchCardOpenDoor();
+        }
+        return GroupWritten(messages, nIndex) ? QString()
+                                              : QStringLiteral("door %1 of controller %2 was not written").arg(nDoor).arg(nDevice);
+    }
+    bool GroupWritten(const QSignalSpy& messages, int nIndex)
+    {
+        const QString strAddress = m_pSite->Address(nIndex);
+        return QTest::qWaitFor(
+            [&] {
+                for (const QVariantList& args : messages)
+                    if (args.at(0).toString() == strAddress
+                        && args.at(1).value<DEVICE_OPERATOR_MESSAGE_TYPE>() == OPER_MSG_SUCCESS
+                        && args.at(3).value<DEVICE_OPER_TASK_TYPE>() == OPER_TASK_DOWNLOAD_COMBO_CARD)
+                        return true;
+                return false;
+            },
+            20000);
+    }
+
+    // The door against the database now: it opens by group exactly while a
+    // group of it is stored and in force, and then its small group 1 holds a
+    // record for each member's card holder in service (the first card of
+    // that person's list), as many required as its count asks and they give.
+    QString DoorHoldsStoredGroup(int nIndex, int nDoor)
+    {
+        const int nDevice = kSiteDevices[nIndex];
+        const QString strId = ComboCardGroupId(nDoor, nDevice);
+        const QStringList group = m_db->AdminColumn(
+            "SELECT CONCAT_WS('/', ENABLE, SMALLGROUP1_VALIDPERSONCOUNT) FROM ACM_COMBOCARD_GROUP WHERE GROUP_ID = '"
+            + strId + "'");
+        const bool bInForce = !group.isEmpty() && group.first().section('/', 0, 0) == "1";
+        const bool bByGroup = DoorConfigInDump(*m_pSite, nIndex, nDoor).value("openMethod").toInt() == 12;
+        const QString strWhere = QStringLiteral("door %1 of controller %2").arg(nDoor).arg(nDevice);
+        if (bByGroup != bInForce)
+            return QStringLiteral("%1 %2 by group, its group is %3")
+                .arg(strWhere, bByGroup ? QStringLiteral("opens") : QStringLiteral("does not open"),
+                     group.isEmpty() ? QStringLiteral("not stored") : bInForce ? QStringLiteral("in force")
+                                                                               : QStringLiteral("switched off"));
+        if (!bInForce)
+            return QString();
+        // The holder of the first saved card a person in service holds.
+        const QStringList outOfService = m_db->AdminColumn("SELECT OWNER_CODE FROM ACM_owner WHERE STATUS = '0'");
+        std::vector<STAFF> inService;
+        for (const STAFF& staff : Stored())
+            if (!outOfService.contains(staff.OWNER_CODE))
+                inService.push_back(staff);
+        QStringList expected;
+        QStringList persons;
+        for (const QString& strSaved : m_db->AdminColumn(
+                 "SELECT CARDID FROM ACM_COMBOCARD_PERSON WHERE SMALLGROUPNO = 1 AND GROUP_ID = '" + strId + "'")) {
+            const STAFF* pHolder = nullptr;
+            for (const QString& strKey : CardNumberKeys(strSaved))
+                for (const STAFF& staff : inService)
+                    if (!pHolder && CardNumberKeys(staff.CARD_NUMBER).contains(strKey))
+                        pHolder = &staff;
+            if (pHolder && !persons.contains(pHolder->OWNER_CODE)) {
+                persons << pHolder->OWNER_CODE;
+                expected << CardNumberKeys(pHolder->CARD_NUMBER).first();
+            }
+        }
+        const QJsonObject small = m_pSite->Dump(nIndex)
+                                      .value("configs").toObject()
+                                      .value("OpenDoorGroup").toObject()
+                                      .value(QString::number(nDoor)).toObject()
+                                      .value("groups").toArray().at(0).toObject();
+        QStringList held;
+        for (int i = 0; i < small.value("listed").toInt(); ++i)
+            held << small.value("members").toArray().at(i).toObject().value("cardNumber").toString();
+        expected.sort();
+        held.sort();
+        const int nNeeded = std::min(group.first().section('/', 1, 1).toInt(), int(expected.size()));
+        if (held != expected || small.value("needed").toInt() != nNeeded)
+            return QStringLiteral("%1 holds %2 with %3 required; the database's group has %4 with %5")
+                .arg(strWhere, WindowCaches::Listed(held))
+                .arg(small.value("needed").toInt())
+                .arg(WindowCaches::Listed(expected))
+                .arg(nNeeded);
+        return QString();
+    }
+
+    // One multi-card group step: the group of door 2 of a site controller as
+    // the window lists it (stored and written first when it has none), or a
+    // door of the controller listed free for the group dialog; another
+    // client's change of it in the database, which that client writes to the
+    // controller; then this window's switch (page or batch), member editor
+    // or group dialog.
+    QString GroupAfterOtherChange(const Step& step)
+    {
+        if (!m_pSite)
+            return QString();
+        CDataBase* pDb = CDataBase::GetInstance();
+        const bool bDialog = step.kind == GroupSavedAfterOtherChange;
+        const int nIndex = int(step.b % 2);
+        const int nDevice = kSiteDevices[nIndex];
+        std::vector<STAFF> holders;
+        for (const STAFF& staff : Stored())
+            if (!CardNumberKeys(staff.CARD_NUMBER).isEmpty())
+                holders.push_back(staff);
+        if (holders.size() < 2)
+            return QString();
+        const auto member = [&](const STAFF& staff) {
+            COMBOCARD_PERSON person;
+            person.SMALLGROUPNO = 1;
+            person.CARDID = staff.CARD_NUMBER;
+            person.OWNER_CODE = staff.OWNER_CODE;
+            person.OPENTYPE = 1;
+            return person;
+        };
+        // The group dialog gives a free door 0 or 1 a group; the other paths
+        // take door 2's group.
+        const bool bAdd = bDialog && (step.a >> 6) % 3 == 2;
+        int nDoor = 2;
+        if (bAdd) {
+            nDoor = client().FindMuchCardOpenDoor(ComboCardGroupId(0, nDevice)) ? 1 : 0;
+            if (client().FindMuchCardOpenDoor(ComboCardGroupId(nDoor, nDevice))) {
+                nDoor = int((step.a >> 8) % 2);
+                // Its removal is written before the next write is waited for.
+                QSignalSpy removal(DeviceOperManager::Instance(), &DeviceOperManager::OpereMessageSignal);
+                client().OnDeleteMuchCardOpenDoor(ComboCardGroupId(nDoor, nDevice), true);
+                if (!AwaitIdle() || !GroupWritten(removal, nIndex))
+                    return QStringLiteral("the delete of a group did not end");
+            }
+        } else if (!client().FindMuchCardOpenDoor(ComboCardGroupId(nDoor, nDevice))) {
+            COMBOCARD_GROUP group;
+            group.DEVICENO = nDevice;
+            group.DOORNO = nDoor;
+            group.GROUP_ID = ComboCardGroupId(nDoor, nDevice);
+            group.ENABLE = (step.a >> 1) & 1;
+            group.VALIDPERSONCOUNT = 1;
+            group.SMALLGROUP1_VALIDPERSONCOUNT = 1;
+            group.SMALLGROUP_PERSONS[0] = {member(holders[step.a % holders.size()])};
+            if (!pDb->AddMuchCardOpenDoor(group))
+                return QStringLiteral("the group was not stored: ") + pDb->GetLastError();
+            client().ReloadMuchCardOpenDoorRecord(group.GROUP_ID);
+        }
+        const QString strId = ComboCardGroupId(nDoor, nDevice);
+        if (const QString strError = WriteDoorGroup(nIndex, nDoor); !strError.isEmpty())
+            return strError;
+
+        // This window's read: the group as listed, or as its editor opens it.
+        const int nPath = bDialog ? int((step.a >> 6) % 3) : int((step.a >> 6) % 2);
+        static const char* const kPaths[] = {"the page's switch", "the batch operation", "the member editor",
+                                             "the member editor", "the group dialog"};
+        const char* pPath = kPaths[bDialog ? 2 + nPath : nPath];
+        CUpdateComboCards* pEditor = nullptr;
+        CComboCard* pAdder = nullptr;
+        const COMBOCARD_GROUP* pListed = client().FindMuchCardOpenDoor(strId);
+        const bool bEnable = pListed ? !pListed->ENABLE : true;
+        const QVariantList doors{1, QStringLiteral("%1/%2").arg(nDevice).arg(nDoor)};
+        if (bDialog && !bAdd) {
+            client().OnModifyMuchCardOpenDoor(strId);
+            pEditor = client().findChild<CUpdateComboCards*>();
+            if (!pEditor || !pEditor->isVisible())
+                return QStringLiteral("the member editor of %1 did not open").arg(strId);
+        } else if (bAdd) {
+            client().OnAddMuchCardOpenDoor();
+            pAdder = client().findChild<CComboCard*>();
+            if (!pAdder || !pAdder->isVisible())
+                return QStringLiteral("the group dialog did not open");
+            pAdder->OnBtnTabChangeClick(doors);
+        }
+
+        // Another client's change (now and then none), stored on its own
+        // connection and written to the controller by that client.
+        static const char* const kChanges[] = {"adds a member", "raises the count", "switches it",
+                                               "deletes it", "changes nothing"};
+        int nChange = int((step.a >> 3) % 5);
+        if (bAdd)
+            nChange = nChange % 2 == 0 ? 4 : 0;
+        QString strOther = QStringLiteral("another client %1").arg(QLatin1String(kChanges[nChange]));
+        QString strError;
+        if (bAdd && nChange == 0) {
+            strOther = QStringLiteral("another client gives the door a group");
+            strError = m_db->AdminExec(QStringLiteral("INSERT INTO ACM_COMBOCARD_GROUP (GROUP_ID, DOORNO, DEVICENO, "
+                                                      "VALIDPERSONCOUNT, SMALLGROUP1_VALIDPERSONCOUNT, ENABLE) "
+                                                      "VALUES ('%1', %2, %3, 1, 1, 1)")
+                                           .arg(strId)
+                                           .arg(nDoor)
+                                           .arg(nDevice));
+            if (strError.isEmpty())
+                strError = m_db->AdminExec(QStringLiteral("INSERT INTO ACM_COMBOCARD_PERSON (GROUP_ID, SMALLGROUPNO, "
+                                                          "CARDID, OPENTYPE) VALUES ('%1', 1, '%2', 1)")
+                                               .arg(strId, holders[step.b % holders.size()].CARD_NUMBER));
+        } else if (nChange == 0) {
+            QStringList saved = m_db->AdminColumn("SELECT CARDID FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = '" + strId
+                                                  + "'");
+            QString strCard;
+            for (size_t i = 0; i < holders.size() && strCard.isEmpty(); ++i) {
+                const STAFF& staff = holders[(step.b / 3 + i) % holders.size()];
+                if (!saved.contains(staff.CARD_NUMBER))
+                    strCard = staff.CARD_NUMBER;
+            }
+            if (strCard.isEmpty())
+                nChange = 4;
+            else
+                strError = m_db->AdminExec(QStringLiteral("INSERT INTO ACM_COMBOCARD_PERSON (GROUP_ID, SMALLGROUPNO, "
+                                                          "CARDID, OPENTYPE) VALUES ('%1', 1, '%2', 1)")
+                                               .arg(strId, strCard));
+        } else if (nChange == 1) {
+            strError = m_db->AdminExec("UPDATE ACM_COMBOCARD_GROUP SET SMALLGROUP1_VALIDPERSONCOUNT = "
+                                       "SMALLGROUP1_VALIDPERSONCOUNT + 1, VALIDPERSONCOUNT = VALIDPERSONCOUNT + 1 "
+                                       "WHERE GROUP_ID = '" + strId + "'");
+        } else if (nChange == 2) {
+            strError = m_db->AdminExec("UPDATE ACM_COMBOCARD_GROUP SET ENABLE = 1 - ENABLE WHERE GROUP_ID = '" + strId
+                                       + "'");
+        } else if (nChange == 3) {
+            strError = m_db->AdminExec("DELETE FROM ACM_COMBOCARD_GROUP WHERE GROUP_ID = '" + strId + "'");
+            if (strError.isEmpty())
+                strError = m_db->AdminExec("DELETE FROM ACM_COMBOCARD_PERSON WHERE GROUP_ID = '" + strId + "'");
+        }
+        if (!strError.isEmpty())
+            return strOther + ": " + strError;
+        if (nChange != 4)
+            if (const QString strWrite = WriteDoorGroup(nIndex, nDoor); !strWrite.isEmpty())
+                return strOther + ": " + strWrite;
+        const QString strStory = QStringLiteral("%1 of %2, %3 first").arg(QLatin1String(pPath), strId, strOther);
+        const QStringList before = GroupRows(strId);
+        const QStringList beforeButSwitch = GroupRows(strId, false);
+
+        // This window's store.
+        const int nBoxes = int(m_prompts.boxes.size());
+        QSignalSpy messages(DeviceOperManager::Instance(), &DeviceOperManager::OpereMessageSignal);
+        // One or two persons typed as small group 1 (the dialogs keep those
+        // of them who hold a right on the door).
+        QStringList typedMembers;
+        for (size_t i = 0; i < 1 + (step.b >> 4) % 2; ++i)
+            typedMembers << holders[((step.b >> 5) + i) % holders.size()].OWNER_CODE;
+        typedMembers.removeDuplicates();
+        QVariantList typed{int(typedMembers.size()), 1, 1, 1};
+        for (const QString& strMember : typedMembers)
+            typed << strMember;
+        if (pEditor) {
+            pEditor->OnBtnClickOK(typed, 0);
+        } else if (pAdder) {
+            pAdder->OnBtnClickOK(doors, typed, 0);
+        } else if (nPath == 0) {
+            client().OnModifyMuchCardOpenDoorStatus(strId, bEnable ? 1 : 0);
+        } else {
+            OrvoClientTestAccess::OperIds(client()) = {strId};
+            client().OnStartOper(bEnable ? 206 : 207);
+        }
+        QWidget* pDialog = pEditor ? static_cast<QWidget*>(pEditor) : pAdder;
+        const auto closeDialog = qScopeGuard([pDialog] {
+            if (pDialog && pDialog->isVisible())
+                QMetaObject::invokeMethod(pDialog, "OnBtnClickClose");
+        });
+        const QStringList told = WindowCaches::TextsOf(m_prompts.boxes.mid(nBoxes));
+        const bool bOverDialog = (pEditor || pAdder) && nChange != 4;
+        const bool bGone = nChange == 3;
+        if (nChange != 4)
+            ++m_nGroupSteps;
+        if (bOverDialog || (!pDialog && bGone)) {
+            // Refused once, in the other-operator words, nothing stored.
+            ++m_nGroupStepsRefused;
+            const QString strText = CDataBase::OtherOperatorText(
+                CDataBase::VersionedRow::ComboGroup,
+                bGone ? CDataBase::RowAtVersion::Gone : CDataBase::RowAtVersion::Changed, QString());
+            if (told.size() != 1 || !told.first().endsWith(strText))
+                return QStringLiteral("%1: told %2, not once that another operator changed it")
+                    .arg(strStory, WindowCaches::Listed(told));
+            if (GroupRows(strId) != before)
+                return QStringLiteral("%1: refused, yet the group was stored as %2, not left as %3")
+                    .arg(strStory, WindowCaches::Listed(GroupRows(strId)), WindowCaches::Listed(before));
+            if (pDialog && !pDialog->isVisible())
+                return QStringLiteral("%1: refused, yet the dialog closed").arg(strStory);
+        } else {
+            if (!told.isEmpty())
+                return QStringLiteral("%1: told %2").arg(strStory, WindowCaches::Listed(told));
+            if (!pDialog && nChange != 4) {
+                // The switch alone went over the other client's change.
+                ++m_nGroupStepsStored;
+                if (GroupRows(strId, false) != beforeButSwitch)
+                    return QStringLiteral("%1: the group was stored as %2, the other client left %3")
+                        .arg(strStory, WindowCaches::Listed(GroupRows(strId, false)),
+                             WindowCaches::Listed(beforeButSwitch));
+            }
+            if (pDialog && pDialog->isVisible())
+                return QStringLiteral("%1: stored, yet the dialog stayed open").arg(strStory);
+            if (!GroupWritten(messages, nIndex))
+                return QStringLiteral("%1: the group was not written").arg(strStory);
+        }
+        if (!AwaitIdle())
+            return QStringLiteral("%1: the operation did not end").arg(strStory);
+        // The window's list holds the group as stored (or not), with its
+        // members as their cards' holders now.
+        COMBOCARD_GROUP stored;
+        const CDataBase::RowRead read = pDb->ReadStoredComboGroup(strId, &stored);
+        const COMBOCARD_GROUP* pCached = client().FindMuchCardOpenDoor(strId);
+        if (read == CDataBase::RowRead::Failed)
+            return QStringLiteral("%1: the group was not read: %2").arg(strStory, pDb->GetLastError());
+        if ((read == CDataBase::RowRead::Read) != (pCached != nullptr)
+            || (pCached && WindowCaches::ComboKey(*pCached) != WindowCaches::ComboKey(stored)))
+            return QStringLiteral("%1: the window lists %2, the database holds %3")
+                .arg(strStory, pCached ? WindowCaches::ComboKey(*pCached) : QStringLiteral("no group"),
+                     read == CDataBase::RowRead::Read ? WindowCaches::ComboKey(stored) : QStringLiteral("none"));
+        if (const QString strDoor = DoorHoldsStoredGroup(nIndex, nDoor); !strDoor.isEmpty())
+            return strStory + ": " + strDoor;
+        return QString();
     }
 
     // A multi-card group of a site door, stored as the group dialog stores
@@ -2246,9 +2799,18 @@ class TestWindowCaches : public QObject
             edited.doors.resize(nDoors);
             edited.DEVICE_Type = int(nDoors);
         }
-        if (!CDataBase::GetInstance()->ModifyDevice(edited))
-            return QStringLiteral("the controller's edit was refused: ") + CDataBase::GetInstance()->GetLastError();
-        client().ModifyDevice(false, edited);
+        // As the dialog does: from the controller as stored, and the window
+        // takes it as stored after.
+        CDataBase* pDb = CDataBase::GetInstance();
+        DEVICE stored;
+        if (pDb->ReadStoredDevice(edited.DEVICE_CODE, &stored) != CDataBase::RowRead::Read)
+            return QStringLiteral("the controller to edit was not read: ") + pDb->GetLastError();
+        edited.nRowVersion = stored.nRowVersion;
+        if (!pDb->ModifyDevice(edited))
+            return QStringLiteral("the controller's edit was refused: ") + pDb->GetLastError();
+        if (pDb->ReadStoredDevice(edited.DEVICE_CODE, &stored) != CDataBase::RowRead::Read)
+            return QStringLiteral("the edited controller was not read: ") + pDb->GetLastError();
+        client().ModifyDevice(false, stored);
         return QString();
     }
 
@@ -3258,6 +3820,10 @@ class TestWindowCaches : public QObject
             return FullDownloadWithConnectionEdit(int(step.a % kSiteDevices.size()), step.a / 2, step.b);
         case ServiceBackAfterDelete:
             return ServiceBackAfterDeleteOf(int(step.a % kSiteDevices.size()), step.b);
+        case ServiceAfterOtherEdit:
+            return ServiceAfterOtherEditOf(int(step.a % kSiteDevices.size()), step.b);
+        case WriteAfterOtherDoorParameters:
+            return WriteAfterOtherDoorParametersOf(int(step.a % kSiteDevices.size()), step.b);
         case ExportImportRights: {
             // The whole right list out to a file; some persons lose their
             // rights, some are deleted; the file in again: every person left
@@ -3770,6 +4336,9 @@ class TestWindowCaches : public QObject
         case ControllerChangedBehind:
         case HeldDoorReading:
             return RunDoorStep(step);
+        case GroupSwitchedAfterOtherChange:
+        case GroupSavedAfterOtherChange:
+            return GroupAfterOtherChange(step);
         case SlotFreedElsewhere:
             return FreeSlotElsewhere(step);
         case StaleSlotDeleted:
@@ -4010,6 +4579,32 @@ private slots:
     // back in service: the window downloads the removal waiting there at
     // once, so the controller holds what the database grants.
     void serviceSequences() { RunSiteSeeds({1, 2}, kServiceKinds); }
+
+    // Multi-card groups another client changes or deletes between this
+    // window's read and its store: the page's switch and the batch operation
+    // store the switch alone on the group as stored now and write the group
+    // as the database holds it; the dialogs' saves over a group changed since
+    // they opened it (or a door given a group since it was listed free) are
+    // refused once, the group read again. The other change stands in the
+    // database and on the controller, the window lists the group as stored,
+    // and a door opens by group exactly while the database holds its group
+    // in force, with the members its cards' holders are now.
+    // Seed 1030 gives a door a group after the window deleted the door's
+    // last one: the removal is written before the next write is waited for.
+    void comboGroupSequences()
+    {
+        RunSiteSeeds({1, 1030}, kComboGroupKinds);
+        qInfo("%d multi-card group steps met another client's change: %d refused, %d stored over it", m_nGroupSteps,
+              m_nGroupStepsRefused, m_nGroupStepsStored);
+    }
+    // The doors' operations with another client's edits of a controller: its
+    // address, a door's name, hold time and schedules stored before this
+    // window's in-service switch, and a door's parameters before its write of
+    // the doors' configuration. The switch stores its flag alone and the
+    // window takes the controller as stored; the write goes with the doors as
+    // stored. Seed 1019: a controller moved while out of service was logged
+    // out at its old address and never logged in again once back in service.
+    void controllerEditSequences() { RunSiteSeeds({1, 2, 1019}, kControllerEditKinds); }
 
     // A time group or holiday the window lists, freed by another client and
     // given by the database to the next one this window's editor adds: the

@@ -10,6 +10,7 @@
 #include "RightsFixture.h"
 
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
@@ -394,10 +395,26 @@ void TestAddTasks::groupMembersFillTheGroupList()
 {
     REQUIRE_TEST_DB(m_pFixture->server);
     RegisterHeldControllers(m_pManager, 3);
+    // A listed group goes as the database holds it: each is stored, on door
+    // 0 of its controller.
+    RightsFixture& fx = *m_pFixture;
+    for (const char* pTable : {"ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON", "ACM_DEV_CONTROL", "ACM_DEV_DOOR"})
+        FIXTURE_OK(fx.AdminExec(QString("DELETE FROM %1").arg(pTable)));
+    const auto cleared = qScopeGuard([&fx] {
+        for (const char* pTable : {"ACM_COMBOCARD_GROUP", "ACM_DEV_CONTROL", "ACM_DEV_DOOR"})
+            fx.AdminExec(QString("DELETE FROM %1").arg(pTable));
+    });
     std::vector<COMBOCARD_GROUP> groups(3);
     for (int i = 0; i < 3; ++i) {
         groups[size_t(i)].DEVICENO = i + 1;
         groups[size_t(i)].GROUP_ID = QString("0|%1").arg(i + 1);
+        FIXTURE_OK(fx.AdminExec(QString("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, ENABLE) VALUES (%1, "
+                                        "'127.0.0.%1', 1)")
+                                    .arg(i + 1)));
+        FIXTURE_OK(fx.AdminExec(QString("INSERT INTO ACM_DEV_DOOR (DEVICE_CODE, DOOR_CODE, DOOR_NAME, DOOR_INDEX, "
+                                        "ENABLE) VALUES (%1, 0, 'Door', 0, 1)")
+                                    .arg(i + 1)));
+        QVERIFY(m_pDb->AddMuchCardOpenDoor(groups[size_t(i)]));
     }
     m_pManager->AddTaskDownloadComboCardList(groups);
     QCOMPARE(int(m_pManager->GetGroupList().size()), 3);
@@ -407,6 +424,7 @@ void TestAddTasks::groupMembersFillTheGroupList()
     QCOMPARE(int(m_pManager->GetGroupList().size()), 1);
     QCOMPARE(Tasks(m_pManager->FindDevice(2)).last(), QString("31 2|| [0123]"));
     // Every group of each controller from the database; none there, the task goes all the same.
+    FIXTURE_OK(fx.AdminExec("DELETE FROM ACM_COMBOCARD_GROUP"));
     m_pManager->AddTaskDownloadComboCard();
     QCOMPARE(Tasks(m_pManager->FindDevice(1)).last(), QString("31 1|| [0123]"));
     QVERIFY(m_pManager->FindDevice(1)->GetTasks().last().pData->vecGroups.empty());

@@ -7,7 +7,9 @@
 #include "DbTestFixture.h"
 #include "EmulatorDevices.h"
 #include "Helpers.h"
+#include "Language.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
@@ -97,6 +99,8 @@ private slots:
     void doorGroupOfAnotherDoorIsLeftAlone();
     void doorGroupMembersAreTheirPersonsCards_data();
     void doorGroupMembersAreTheirPersonsCards();
+    void doorGroupWhoseReadFailsIsNotWritten_data();
+    void doorGroupWhoseReadFailsIsNotWritten();
     void repeatEnterRoute_data();
     void repeatEnterRoute();
     void refusedDoorSwitchFailsTheRoute_data();
@@ -142,6 +146,48 @@ private:
         QCOMPARE(m_pFixture->AdminExec("INSERT INTO ACM_owner (OWNER_CODE, OWNER_Name, CARD_NUMBER, STATUS) VALUES "
                                        + rows.join(", ")),
                  QString());
+    }
+
+    // The site's controllers and doors, and the groups as the database holds
+    // them (rows written as they are, a group with more members than a
+    // controller holds included): a listed group is written as stored.
+    void StoreGroups(const std::vector<COMBOCARD_GROUP>& groups)
+    {
+        for (const char* pszTable : {"ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON", "ACM_DEV_DOOR", "ACM_DEV_CONTROL"})
+            QCOMPARE(m_pFixture->AdminExec(QString("DELETE FROM %1").arg(pszTable)), QString());
+        QCOMPARE(m_pFixture->AdminExec("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, ENABLE) VALUES "
+                                       "('1', '127.0.0.1', '1'), ('2', '127.0.0.2', '1')"),
+                 QString());
+        QCOMPARE(m_pFixture->AdminExec("INSERT INTO ACM_DEV_DOOR (DEVICE_CODE, DOOR_CODE, DOOR_NAME, DOOR_INDEX, "
+                                       "ENABLE) VALUES ('1', '0', 'A', '0', '1'), ('1', '1', 'B', '1', '1'), "
+                                       "('1', '2', 'C', '2', '1'), ('1', '3', 'D', '3', '1'), "
+                                       "('2', '0', 'E', '0', '1'), ('2', '1', 'F', '1', '1')"),
+                 QString());
+        for (const COMBOCARD_GROUP& group : groups) {
+            QCOMPARE(m_pFixture->AdminExec(
+                         QString("INSERT INTO ACM_COMBOCARD_GROUP (GROUP_ID, DOORNO, DEVICENO, VALIDPERSONCOUNT, "
+                                 "GROUPCOUNT, VALIDGROUPCOUNT, ENABLE, SMALLGROUP1_VALIDPERSONCOUNT, "
+                                 "SMALLGROUP2_VALIDPERSONCOUNT) VALUES ('%1', %2, %3, %4, %5, %6, %7, %8, %9)")
+                             .arg(group.GROUP_ID)
+                             .arg(group.DOORNO)
+                             .arg(group.DEVICENO)
+                             .arg(group.VALIDPERSONCOUNT)
+                             .arg(group.GROUPCOUNT)
+                             .arg(group.VALIDGROUPCOUNT)
+                             .arg(group.ENABLE ? 1 : 0)
+                             .arg(group.SMALLGROUP1_VALIDPERSONCOUNT)
+                             .arg(group.SMALLGROUP2_VALIDPERSONCOUNT)),
+                     QString());
+            for (int i = 0; i < kComboSmallGroups; ++i)
+                for (const COMBOCARD_PERSON& member : group.SMALLGROUP_PERSONS[size_t(i)])
+                    QCOMPARE(m_pFixture->AdminExec(QString("INSERT INTO ACM_COMBOCARD_PERSON (GROUP_ID, SMALLGROUPNO, "
+                                                           "CARDID, OPENTYPE) VALUES ('%1', %2, '%3', %4)")
+                                                       .arg(group.GROUP_ID)
+                                                       .arg(i + 1)
+                                                       .arg(member.CARDID)
+                                                       .arg(member.OPENTYPE)),
+                             QString());
+        }
     }
 
     std::unique_ptr<DbTestFixture> m_pFixture;
@@ -362,6 +408,7 @@ void TestDoorSettings::doorGroups()
     QVERIFY(SetControllerConfig(*m_pEmulator, 0, "AccessControl", 1, door));
     COMBOCARD_GROUP group = Group(1, 1, members, valid);
     group.ENABLE = enabled;
+    StoreGroups({group, Group(2, 0, 1, 1)});
     group.OPER_TYPE = deleted ? 3 : 0;
 
     m_pManager->AddTaskDownloadComboCardList({group, Group(2, 0, 1, 1)});
@@ -395,6 +442,7 @@ void TestDoorSettings::doorGroupOfAnotherDoorIsLeftAlone()
 {
     REQUIRE_TEST_DB(m_pFixture->server);
     HoldGroupCards(2);
+    StoreGroups({Group(1, 1, 2, 1)});
     m_pManager->SetOneDeviceDoors("1", "02");
     m_pManager->AddTaskDownloadComboCardGroup(Group(1, 1, 2, 1));
     QVERIFY(WaitFor(OPER_MSG_SUCCESS, OPER_TASK_DOWNLOAD_COMBO_CARD, 1));
@@ -463,15 +511,8 @@ void TestDoorSettings::doorGroupMembersAreTheirPersonsCards()
         member.OPENTYPE = 2;
         group.SMALLGROUP_PERSONS[0].push_back(member);
     }
-    if (fromDatabase) {
-        QCOMPARE(m_pFixture->AdminExec("INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, ENABLE) VALUES "
-                                       "('1', '127.0.0.1', '1')"),
-                 QString());
-        QCOMPARE(m_pFixture->AdminExec("INSERT INTO ACM_DEV_DOOR (DEVICE_CODE, DOOR_CODE, DOOR_NAME, DOOR_INDEX, "
-                                       "ENABLE) VALUES ('1', '1', 'Door', '1', '1')"),
-                 QString());
-        QVERIFY2(m_pDb->AddMuchCardOpenDoor(group), qPrintable(m_pDb->GetLastError()));
-    }
+    // Stored as saved; a listed group is read again as stored.
+    StoreGroups({group});
     // The cards change after the group was saved, as the person dialog
     // changes them: P1's first, so that a card it gave up can go to P3.
     for (const auto& [strCode, strCards] : {std::pair<QString, QString>{"P1", cards}, {"P3", otherCards}})
@@ -492,6 +533,76 @@ void TestDoorSettings::doorGroupMembersAreTheirPersonsCards()
         got << first.value("members").toArray().at(i).toObject().value("cardNumber").toString();
     QCOMPARE(got, written);
     QCOMPARE(first.value("needed").toInt(), int(written.size()));
+}
+
+// A group write whose read of the groups, of their members or of the
+// members' card holders fails writes nothing to the door: the controller
+// keeps the group it had, and the door is told failed under its group's id,
+// never "ok" with an empty group. Both the write of the stored groups (the
+// dialogs') and of a listed group (the page's switch, the batch operation),
+// which is read again as stored.
+void TestDoorSettings::doorGroupWhoseReadFailsIsNotWritten_data()
+{
+    QTest::addColumn<bool>("fromDatabase");
+    QTest::addColumn<QString>("read");  // a part of the statement that fails
+    QTest::addColumn<int>("nth");       // the how-manieth such statement
+    QTest::addColumn<int>("times");     // statements failed from it on
+    for (const bool bDatabase : {false, true}) {
+        const QByteArray from = bDatabase ? " (database)" : " (list)";
+        // The other controller reads its (no) groups too: both reads fail.
+        QTest::newRow("groups" + from) << bDatabase << "FROM ACM_COMBOCARD_GROUP LEFT JOIN" << 1 << 2;
+        QTest::newRow("members" + from) << bDatabase << "FROM ACM_COMBOCARD_PERSON WHERE" << 1 << 1;
+        QTest::newRow("holders with the members" + from) << bDatabase << "FROM ACM_OWNER_CARD C JOIN" << 1 << 1;
+        QTest::newRow("holders as written" + from) << bDatabase << "FROM ACM_OWNER_CARD C JOIN" << 2 << 1;
+    }
+}
+
+void TestDoorSettings::doorGroupWhoseReadFailsIsNotWritten()
+{
+    REQUIRE_TEST_DB(m_pFixture->server);
+    QFETCH(bool, fromDatabase);
+    QFETCH(QString, read);
+    QFETCH(int, nth);
+    QFETCH(int, times);
+    HoldGroupCards(3);
+    COMBOCARD_GROUP group = Group(1, 1, 2, 2);
+    group.ENABLE = true;
+    StoreGroups({group});
+    // Both controllers take each write; the group is controller 1's.
+    const auto write = [&] {
+        m_pMessages->clear();
+        if (fromDatabase)
+            m_pManager->AddTaskDownloadComboCard();
+        else
+            m_pManager->AddTaskDownloadComboCardList({group});
+    };
+    write();
+    QVERIFY(WaitFor(OPER_MSG_SUCCESS, OPER_TASK_DOWNLOAD_COMBO_CARD, 2));
+    const QJsonObject before = Config(*m_pEmulator, 0, "OpenDoorGroup", 1);
+    QCOMPARE(before.value("groups").toArray().at(0).toObject().value("listed").toInt(), 2);
+
+    // A third member, then the write with one read refused.
+    group.SMALLGROUP_PERSONS[0].push_back(Group(1, 1, 3, 3).SMALLGROUP_PERSONS[0].back());
+    group.SMALLGROUP1_VALIDPERSONCOUNT = 3;
+    QVERIFY2(m_pDb->ModifyMuchCardOpenDoor(group), qPrintable(m_pDb->GetLastError()));
+    m_pDb->ArmStatementFault(nth, CDataBase::StatementFault::Refusal, times, read);
+    write();
+    QVERIFY(WaitFor(OPER_MSG_SUCCESS, OPER_TASK_DOWNLOAD_COMBO_CARD, 2));
+    const int nMade = m_pDb->StatementsSinceArmed();
+    m_pDb->DisarmStatementFault();
+    QVERIFY2(nMade >= nth, qPrintable(QString("%1 such statements ran").arg(nMade)));
+    QCOMPARE(Config(*m_pEmulator, 0, "OpenDoorGroup", 1), before);
+    const QStringList told = Messages(OPER_TASK_DOWNLOAD_COMBO_CARD, m_pEmulator->Address(0));
+    QVERIFY2(told.filter(QRegularExpression("^15 ")).isEmpty(), qPrintable(told.join('\n')));
+    QVERIFY2(!told.filter(QRegularExpression("^16 1/1\\|1/-1/" + QRegularExpression::escape(TranslateToQString("DB OPERATOR error:"))))
+                  .isEmpty(),
+             qPrintable(told.join('\n')));
+
+    // Read whole, the same write takes the third member.
+    write();
+    QVERIFY(WaitFor(OPER_MSG_SUCCESS, OPER_TASK_DOWNLOAD_COMBO_CARD, 2));
+    QCOMPARE(Config(*m_pEmulator, 0, "OpenDoorGroup", 1).value("groups").toArray().at(0).toObject().value("listed").toInt(),
+             3);
 }
 
 void TestDoorSettings::repeatEnterRoute_data()

@@ -191,6 +191,14 @@ void TestDroppedConnection::Queue(Kind kind)
         person.CARDID = "C1";
         person.OPENTYPE = 2;
         group.SMALLGROUP_PERSONS[0].push_back(person);
+        // Written as stored: the group on door 0 of controller 1.
+        for (const char* pSql : {"DELETE FROM ACM_COMBOCARD_GROUP", "DELETE FROM ACM_COMBOCARD_PERSON",
+                                 "DELETE FROM ACM_DEV_CONTROL", "DELETE FROM ACM_DEV_DOOR",
+                                 "INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, ENABLE) VALUES (1, '127.0.0.1', 1)",
+                                 "INSERT INTO ACM_DEV_DOOR (DEVICE_CODE, DOOR_CODE, DOOR_NAME, DOOR_INDEX, ENABLE) "
+                                 "VALUES (1, 0, 'Door', 0, 1)"})
+            QCOMPARE(m_pFixture->AdminExec(QString::fromLatin1(pSql)), QString());
+        QVERIFY2(m_pDb->AddMuchCardOpenDoor(group), qPrintable(m_pDb->GetLastError()));
         m_pManager->AddTaskDownloadComboCardGroup(group);
         break;
     }

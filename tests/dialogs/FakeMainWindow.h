@@ -174,6 +174,42 @@ public:
             pCopy = std::make_shared<DeviceOper>();
         pCopy->SetDeviceInfo(&device);
     }
+    // The controller read again from the database, as the window reads it:
+    // the cache and the manager's copy take it, or let it go when it is gone.
+    // The controllers read again, in order (kept apart from calls: a dialog
+    // reads its controller at every opening).
+    QList<int> reloadedDevices;
+    bool ReloadDeviceRecord(int nDeviceId) override
+    {
+        reloadedDevices << nDeviceId;
+        DEVICE stored;
+        switch (CDataBase::GetInstance()->ReadStoredDevice(nDeviceId, &stored)) {
+        case CDataBase::RowRead::Read:
+            for (DEVICE& cached : devices) {
+                if (cached.DEVICE_CODE != nDeviceId)
+                    continue;
+                for (DEVICE_DOOR& door : stored.doors)
+                    for (const DEVICE_DOOR& before : cached.doors)
+                        if (before.DOOR_CODE == door.DOOR_CODE) {
+                            door.DOOR_STATE = before.DOOR_STATE;
+                            door.OPEN_DOOR_MODE = before.OPEN_DOOR_MODE;
+                        }
+                cached = stored;
+                if (managerCopies.count(nDeviceId) != 0)
+                    RegisterWithManager(stored);
+            }
+            return true;
+        case CDataBase::RowRead::Gone:
+            devices.erase(std::remove_if(devices.begin(), devices.end(),
+                                         [nDeviceId](const DEVICE& cached) { return cached.DEVICE_CODE == nDeviceId; }),
+                          devices.end());
+            managerCopies.erase(nDeviceId);
+            return true;
+        case CDataBase::RowRead::Failed:
+            break;
+        }
+        return false;
+    }
     void CachedDeviceChanged(int nDeviceId) override
     {
         calls << QString("CachedDeviceChanged(%1)").arg(nDeviceId);
@@ -514,6 +550,29 @@ public:
     void SetMuchCardOpenDoorStatus(QString strGroupID, bool bEnable) override
     {
         calls << QString("SetMuchCardOpenDoorStatus(%1, %2)").arg(strGroupID, bEnable ? "true" : "false");
+    }
+    // As the window: the group read again, replaced or dropped.
+    void ReloadMuchCardOpenDoorRecord(QString strGroupID) override
+    {
+        calls << QString("ReloadMuchCardOpenDoorRecord(%1)").arg(strGroupID);
+        COMBOCARD_GROUP stored;
+        switch (CDataBase::GetInstance()->ReadStoredComboGroup(strGroupID, &stored)) {
+        case CDataBase::RowRead::Read:
+            for (COMBOCARD_GROUP& cached : groups)
+                if (cached.GROUP_ID == strGroupID) {
+                    cached = stored;
+                    return;
+                }
+            groups.push_back(stored);
+            break;
+        case CDataBase::RowRead::Gone:
+            groups.erase(std::remove_if(groups.begin(), groups.end(),
+                                        [&](const COMBOCARD_GROUP& cached) { return cached.GROUP_ID == strGroupID; }),
+                         groups.end());
+            break;
+        case CDataBase::RowRead::Failed:
+            break;
+        }
     }
     void StartUploadMuchCardOpenDoor() override
     {

@@ -16,6 +16,7 @@
 #include "ListWindow.h"
 #include "SharedDbFixture.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -207,9 +208,10 @@ private slots:
         QVERIFY(m_prompts.boxes.isEmpty());
         QVERIFY(!dialog.isVisible());
         QCOMPARE(m_main.calls,
-                 QStringList({"AddMuchCardOpenDoorRecord(0|5)", "AddMuchCardOpenDoorRecord(1|5)",
-                              "AddMuchCardOpenDoorRecord(0|3)", "SetOperDevices(3=0123, 5=0123)",
-                              "StartUploadMuchCardOpenDoor()"}));
+                 QStringList({"AddMuchCardOpenDoorRecord(0|5)", "ReloadMuchCardOpenDoorRecord(0|5)",
+                              "AddMuchCardOpenDoorRecord(1|5)", "ReloadMuchCardOpenDoorRecord(1|5)",
+                              "AddMuchCardOpenDoorRecord(0|3)", "ReloadMuchCardOpenDoorRecord(0|3)",
+                              "SetOperDevices(3=0123, 5=0123)", "StartUploadMuchCardOpenDoor()"}));
         for (const QString& strId : QStringList{"0|5", "1|5", "0|3"}) {
             const COMBOCARD_GROUP group = Stored(strId);
             QCOMPARE(group.GROUP_ID, strId);
@@ -324,11 +326,14 @@ private slots:
         cached.SMALLGROUP2_VALIDPERSONCOUNT = 2;
         cached.SMALLGROUP3_VALIDPERSONCOUNT = 0;
         cached.SMALLGROUP4_VALIDPERSONCOUNT = 0;
+        QVERIFY(m_pDb->ModifyMuchCardOpenDoor(cached));
 
         CUpdateComboCards dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
         FakePageHost* pPage = Page(dialog);
-        dialog.OpenComboCardGroup(&cached);
-        QCOMPARE(pPage->receivedText().first(), QString("SetData(1, 1, Front, 1, 2)"));
+        QVERIFY(dialog.OpenComboCardGroup(&cached));
+        m_main.calls.clear();
+        // Opened as stored: the door's name as the database holds it.
+        QCOMPARE(pPage->receivedText().first(), QString("SetData(1, 1, D5-0, 1, 2)"));
         QCOMPARE(Offered(*pPage, "OnAddDepInfoToList"), QStringList({"A", "A\\B", "C"}));
         QCOMPARE(Offered(*pPage, "SetUnSelectedStaff2"), QStringList({"P1", "P2"}));
         QVERIFY(dialog.IsSmallGroupMember("P1", 1));
@@ -344,7 +349,7 @@ private slots:
 
         QVERIFY(!dialog.isVisible());
         QCOMPARE(m_main.calls, QStringList({"AddOperDevice(5, 0)", "ModifyMuchCardOpenDoorRecord(0|5)",
-                                            "StartUploadMuchCardOpenDoor()"}));
+                                            "ReloadMuchCardOpenDoorRecord(0|5)", "StartUploadMuchCardOpenDoor()"}));
         const COMBOCARD_GROUP stored = Stored("0|5");
         QVERIFY(!stored.ENABLE);
         QCOMPARE(Cards(stored.SMALLGROUP_PERSONS[0]), QStringList({"C1:5", "C2:5"}));
@@ -357,8 +362,8 @@ private slots:
         QVERIFY(!cached.ENABLE);
 
         // Nobody required: refused, nothing changes.
+        QVERIFY(dialog.OpenComboCardGroup(&cached));
         m_main.calls.clear();
-        dialog.OpenComboCardGroup(&cached);
         for (int i = 0; i < 3; ++i)
             dialog.InitGroupData(Left(0, 1, {}), i, i + 1);
         dialog.OnBtnClickOK(Shown(1, 0, 1, {}), 3);
@@ -385,6 +390,7 @@ private slots:
         group.DEVICENO = 5;
         group.GROUP_ID = "0|5";
         group.SMALLGROUP_PERSONS[0] = {COMBOCARD_PERSON{"0|5", 1, "a1, C1", "P1", "Ann", 1}};
+        QVERIFY(m_pDb->AddMuchCardOpenDoor(group));
         m_main.groups.push_back(group);
         CUpdateComboCards update(nullptr, &m_main, &m_prompts, new FakePageHost);
         FakePageHost* pUpdatePage = Page(update);
@@ -434,7 +440,8 @@ private slots:
         m_prompts = FakePrompts();
         CUpdateComboCards update(nullptr, &m_main, &m_prompts, new FakePageHost);
         Page(update);
-        update.OpenComboCardGroup(&m_main.groups.back());
+        QVERIFY(update.OpenComboCardGroup(&m_main.groups.back()));
+        m_main.calls.clear();
         update.show();
         update.OnBtnClickOK(Shown(1, 2, 1, ids), 0);
         QCOMPARE(Boxes(), QStringList{strBox});
@@ -461,7 +468,8 @@ private slots:
         QVERIFY(m_pDb->AddMuchCardOpenDoor(group));
         CUpdateComboCards dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
         Page(dialog);
-        dialog.OpenComboCardGroup(&m_main.groups.back());
+        QVERIFY(dialog.OpenComboCardGroup(&m_main.groups.back()));
+        m_main.calls.clear();
         dialog.show();
         QCOMPARE(m_db->AdminExec("RENAME TABLE ACM_COMBOCARD_PERSON TO combo_person_away"), QString());
         dialog.OnBtnClickOK(Shown(0, 1, 1, {"P2"}), 0);
@@ -502,10 +510,189 @@ private slots:
 
         dialog.OnBtnClickOK(Doors({"5/0", "5/1"}), Shown(1, 1, 1, {"P1"}), 0);
         QVERIFY(m_prompts.boxes.size() == 1);
-        QCOMPARE(m_main.calls, QStringList({"AddMuchCardOpenDoorRecord(0|5)", "AddMuchCardOpenDoorRecord(1|5)",
+        QCOMPARE(m_main.calls, QStringList({"AddMuchCardOpenDoorRecord(0|5)", "ReloadMuchCardOpenDoorRecord(0|5)",
+                                            "AddMuchCardOpenDoorRecord(1|5)", "ReloadMuchCardOpenDoorRecord(1|5)",
                                             "SetOperDevices(5=0123)", "StartUploadMuchCardOpenDoor()"}));
         QCOMPARE(m_db->AdminColumn("SELECT GROUP_ID FROM ACM_COMBOCARD_GROUP ORDER BY GROUP_ID"),
                  QStringList({"0|5", "1|5"}));
+    }
+
+    // Another operator's change of the group between the dialog's opening
+    // and its OK (a member added, a count raised, the group switched off,
+    // deleted, or deleted and made again): refused once in the other-operator
+    // text naming the group, nothing stored over it and nothing uploaded, the
+    // window's group read again, the dialog open with what was typed. The
+    // next OK then goes over the group as now stored (not over one deleted).
+    void aGroupChangedElsewhereIsRefused_data()
+    {
+        QTest::addColumn<bool>("memberEditor");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("deleted");
+        const QList<std::tuple<const char*, QString, bool>> changes{
+            {"member added", "INSERT INTO ACM_COMBOCARD_PERSON (GROUP_ID, SMALLGROUPNO, CARDID, OPENTYPE) VALUES "
+                             "('0|5', 1, 'C2', 1)",
+             false},
+            {"count raised", "UPDATE ACM_COMBOCARD_GROUP SET SMALLGROUP1_VALIDPERSONCOUNT = 2, VALIDPERSONCOUNT = 2",
+             false},
+            {"switched off", "UPDATE ACM_COMBOCARD_GROUP SET ENABLE = 0", false},
+            {"deleted", "DELETE FROM ACM_COMBOCARD_GROUP; DELETE FROM ACM_COMBOCARD_PERSON", true},
+            {"deleted and made again",
+             "DELETE FROM ACM_COMBOCARD_GROUP; INSERT INTO ACM_COMBOCARD_GROUP (GROUP_ID, DOORNO, DEVICENO, "
+             "VALIDPERSONCOUNT, ENABLE) VALUES ('0|5', 0, 5, 1, 1)",
+             false},
+        };
+        for (const bool bEditor : {true, false})
+            for (const auto& [pName, strChange, bDeleted] : changes)
+                QTest::newRow(QByteArray(pName) + (bEditor ? " (member editor)" : " (group dialog)"))
+                    << bEditor << strChange << bDeleted;
+    }
+    void aGroupChangedElsewhereIsRefused()
+    {
+        QFETCH(bool, memberEditor);
+        QFETCH(QString, change);
+        QFETCH(bool, deleted);
+        COMBOCARD_GROUP group;
+        group.DOORNO = 0;
+        group.DEVICENO = 5;
+        group.GROUP_ID = "0|5";
+        group.VALIDPERSONCOUNT = 1;
+        group.SMALLGROUP_PERSONS[0] = {COMBOCARD_PERSON{"0|5", 1, "C1", "P1", "Ann", 1}};
+        QVERIFY(m_pDb->AddMuchCardOpenDoor(group));
+        std::vector<COMBOCARD_GROUP> cache;
+        QVERIFY(m_pDb->GetAllMuchCardOpenDoor(&cache));
+        m_main.groups = cache;
+
+        CUpdateComboCards editor(nullptr, &m_main, &m_prompts, new FakePageHost);
+        CComboCard groupDialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        QWidget* pDialog = memberEditor ? static_cast<QWidget*>(&editor) : &groupDialog;
+        FakePageHost* pPage = memberEditor ? Page(editor) : Page(groupDialog);
+        const QVariantList doors = Doors({"5/0"});
+        if (memberEditor) {
+            QVERIFY(editor.OpenComboCardGroup(&m_main.groups[0]));
+        } else {
+            QVERIFY(groupDialog.OpenComboCard(&m_main.groups[0]));
+            groupDialog.OnBtnTabChangeClick(doors);
+        }
+        pDialog->show();
+        // The operator switches it on with P2 as the only member, two needed.
+        const QVariantList typed = Shown(1, 2, 3, {"P2"});
+        const auto ok = [&] {
+            if (memberEditor)
+                editor.OnBtnClickOK(typed, 0);
+            else
+                groupDialog.OnBtnClickOK(doors, typed, 0);
+        };
+        for (const QString& strStatement : change.split("; "))
+            QCOMPARE(m_db->AdminExec(strStatement), QString());
+        const QStringList rows = m_db->AdminColumn(
+            "SELECT CONCAT_WS('/', GROUP_ID, ENABLE, VALIDPERSONCOUNT, SMALLGROUP1_VALIDPERSONCOUNT, ROW_VERSION) "
+            "FROM ACM_COMBOCARD_GROUP");
+        const QStringList members = m_db->AdminColumn("SELECT CONCAT_WS('/', SMALLGROUPNO, CARDID, OPENTYPE) FROM "
+                                                      "ACM_COMBOCARD_PERSON ORDER BY CARDID");
+        m_main.calls.clear();
+        pPage->clearReceived();
+        ok();
+
+        QCOMPARE(Boxes(), QStringList{"error/"
+                                      + CDataBase::OtherOperatorText(CDataBase::VersionedRow::ComboGroup,
+                                                                     deleted ? CDataBase::RowAtVersion::Gone
+                                                                             : CDataBase::RowAtVersion::Changed,
+                                                                     "D5-0(0|5)")
+                                      + "/0"});
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT_WS('/', GROUP_ID, ENABLE, VALIDPERSONCOUNT, "
+                                   "SMALLGROUP1_VALIDPERSONCOUNT, ROW_VERSION) FROM ACM_COMBOCARD_GROUP"),
+                 rows);
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT_WS('/', SMALLGROUPNO, CARDID, OPENTYPE) FROM ACM_COMBOCARD_PERSON "
+                                   "ORDER BY CARDID"),
+                 members);
+        QVERIFY(pDialog->isVisible());
+        QVERIFY(pPage->received().isEmpty());
+        QVERIFY(m_main.calls.filter(QRegularExpression("^(Start|SetOper|AddOper)")).isEmpty());
+        // The window shows the group as stored now, or no more.
+        std::vector<COMBOCARD_GROUP> stored;
+        QVERIFY(m_pDb->GetAllMuchCardOpenDoor(&stored));
+        QCOMPARE(m_main.groups.size(), stored.size());
+        if (!stored.empty())
+            QCOMPARE(m_main.groups[0].nRowVersion, stored[0].nRowVersion);
+
+        // Told, the operator presses OK again.
+        m_prompts = FakePrompts();
+        ok();
+        if (deleted) {
+            QCOMPARE(m_prompts.boxes.size(), 1);
+            QVERIFY(pDialog->isVisible());
+            QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_GROUP"), QString("0"));
+            QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_PERSON"), QString("0"));
+            return;
+        }
+        QCOMPARE(Boxes(), QStringList());
+        QVERIFY(!pDialog->isVisible());
+        const COMBOCARD_GROUP now = Stored("0|5");
+        QVERIFY(now.ENABLE);
+        QCOMPARE(Cards(now.SMALLGROUP_PERSONS[0]), QStringList{"C2:3"});
+        QVERIFY(m_main.calls.contains("StartUploadMuchCardOpenDoor()"));
+    }
+
+    // A door another operator gave a group after this dialog listed it free:
+    // the new groups of every chosen door are refused once, the other
+    // operator's group stays as stored and the window lists it; nothing is
+    // uploaded and the dialog keeps the operator's choice.
+    void aDoorGivenAGroupElsewhereIsRefused()
+    {
+        CComboCard dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        FakePageHost* pPage = Page(dialog);
+        QVERIFY(dialog.OpenComboCard(nullptr));
+        const QVariantList doors = Doors({"5/0", "5/1"});
+        dialog.OnBtnTabChangeClick(doors);
+        dialog.show();
+        QCOMPARE(m_db->AdminExec("INSERT INTO ACM_COMBOCARD_GROUP (GROUP_ID, DOORNO, DEVICENO, VALIDPERSONCOUNT, "
+                                 "ENABLE) VALUES ('1|5', 1, 5, 3, 0)"),
+                 QString());
+        pPage->clearReceived();
+        dialog.OnBtnClickOK(doors, Shown(1, 1, 1, {"P1"}), 0);
+        QCOMPARE(Boxes(), QStringList{"error/"
+                                      + CDataBase::OtherOperatorText(CDataBase::VersionedRow::ComboGroup,
+                                                                     CDataBase::RowAtVersion::Changed, "D5-1(1|5)")
+                                      + "/0"});
+        QCOMPARE(m_db->AdminColumn("SELECT CONCAT_WS('/', GROUP_ID, VALIDPERSONCOUNT, ENABLE) FROM "
+                                   "ACM_COMBOCARD_GROUP"),
+                 QStringList{"1|5/3/0"});
+        QCOMPARE(m_db->AdminValue("SELECT COUNT(*) FROM ACM_COMBOCARD_PERSON"), QString("0"));
+        QVERIFY(dialog.isVisible());
+        QVERIFY(pPage->received().isEmpty());
+        QVERIFY(m_main.calls.filter(QRegularExpression("^(Start|SetOper)")).isEmpty());
+        QCOMPARE(m_main.groups.size(), size_t(1));
+        QCOMPARE(m_main.groups[0].GROUP_ID, QString("1|5"));
+        QCOMPARE(m_main.groups[0].VALIDPERSONCOUNT, 3);
+    }
+
+    // The member editor shows each member as the person who holds its saved
+    // card now, not the person the window's list still names: a card given
+    // to another person since makes that person the member.
+    void memberEditorShowsTheCardsHolderNow()
+    {
+        COMBOCARD_GROUP group;
+        group.DOORNO = 0;
+        group.DEVICENO = 5;
+        group.GROUP_ID = "0|5";
+        group.SMALLGROUP_PERSONS[0] = {COMBOCARD_PERSON{"0|5", 1, "C1", "P1", "Ann", 1}};
+        QVERIFY(m_pDb->AddMuchCardOpenDoor(group));
+        std::vector<COMBOCARD_GROUP> cache;
+        QVERIFY(m_pDb->GetAllMuchCardOpenDoor(&cache));
+        m_main.groups = cache;
+        QCOMPARE(m_main.groups[0].SMALLGROUP_PERSONS[0].at(0).OWNER_CODE, QString("P1"));
+        // Another operator gives P1 a new card and C1 to P2, beside its own.
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_owner SET CARD_NUMBER = 'C9' WHERE OWNER_CODE = 'P1'"), QString());
+        QCOMPARE(m_db->AdminExec("UPDATE ACM_owner SET CARD_NUMBER = 'C1,C2' WHERE OWNER_CODE = 'P2'"), QString());
+
+        CUpdateComboCards dialog(nullptr, &m_main, &m_prompts, new FakePageHost);
+        FakePageHost* pPage = Page(dialog);
+        QVERIFY(dialog.OpenComboCardGroup(&m_main.groups[0]));
+        QCOMPARE(Offered(*pPage, "SetSelectedStaff"), QStringList{"P2"});
+        QVERIFY(pPage->receivedText().contains("SetSelectedStaff(P2, Bo, 000000C1)"));
+        QVERIFY(dialog.IsSmallGroupMember("P2", 0));
+        QVERIFY(!dialog.IsSmallGroupMember("P1", 0));
+        QCOMPARE(Offered(*pPage, "SetUnSelectedStaff2"), QStringList{"P1"});
     }
 
     // The window opens the group dialogs on its cached groups and keeps them
@@ -517,7 +704,9 @@ private slots:
         OrvoClient& client = window.client();
         COMBOCARD_GROUP group;
         group.GROUP_ID = "0|5";
+        group.DEVICENO = 5;
         group.DOOR_NAME = "Front";
+        QVERIFY(m_pDb->AddMuchCardOpenDoor(group));
         OrvoClientTestAccess::ComboCards(client) = {group};
 
         client.OnModifyMuchCardOpenDoor("9|9");
@@ -527,8 +716,19 @@ private slots:
         QVERIFY(pUpdate && pUpdate->isVisible());
         auto* pPage = static_cast<FakePageHost*>(pUpdate->host());
         pPage->finishLoad(true);
-        QVERIFY(pPage->receivedText().contains("SetData(1, 1, Front, 1, 1)"));
+        // Opened as stored: the door's name as the database holds it, the
+        // count of a small group without members lowered as it was stored.
+        QVERIFY(pPage->receivedText().contains("SetData(1, 1, D5-0, 1, 0)"));
         pUpdate->OnBtnClickClose();
+        // A group another operator deleted meanwhile opens nothing and
+        // leaves the list, said once.
+        QCOMPARE(m_db->AdminExec("DELETE FROM ACM_COMBOCARD_GROUP"), QString());
+        pUpdate->hide();
+        const qsizetype nBoxes = window.prompts().boxes.size();
+        client.OnModifyMuchCardOpenDoor("0|5");
+        QVERIFY(!pUpdate->isVisible());
+        QVERIFY(!client.FindMuchCardOpenDoor("0|5"));
+        QCOMPARE(window.prompts().boxes.size(), nBoxes + 1);
 
         client.OnAddMuchCardOpenDoor();
         client.OnAddMuchCardOpenDoor();

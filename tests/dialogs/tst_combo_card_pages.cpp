@@ -133,6 +133,14 @@ private slots:
         group.DOOR_NAME = "Entrance 3";
         group.SMALLGROUP_PERSONS[0] = {COMBOCARD_PERSON{"2|5", 1, "C1", "P1", "Ann Berg", 3}};
         group.SMALLGROUP1_VALIDPERSONCOUNT = 1;
+        // The editor opens the group as stored.
+        for (const char* pSql : {"DELETE FROM ACM_DEV_CONTROL WHERE DEVICE_CODE = 5",
+                                 "DELETE FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 5",
+                                 "INSERT INTO ACM_DEV_CONTROL (DEVICE_CODE, DEVICE_IP, ENABLE) VALUES (5, '127.0.0.5', 1)",
+                                 "INSERT INTO ACM_DEV_DOOR (DEVICE_CODE, DOOR_CODE, DOOR_NAME, DOOR_INDEX, ENABLE) "
+                                 "VALUES (5, 2, 'Entrance 3', 2, 1)"})
+            QCOMPARE(m_db->AdminExec(QString::fromUtf8(pSql)), QString());
+        QVERIFY(m_pDb->AddMuchCardOpenDoor(group));
         m_main.groups.push_back(group);
         // A person with a list of cards takes part with the first of them.
         QCOMPARE(m_db->AdminExec("UPDATE ACM_owner SET CARD_NUMBER = '2222, C2' WHERE OWNER_CODE = 'P2'"), QString());

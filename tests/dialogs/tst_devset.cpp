@@ -119,6 +119,14 @@ class TestDevSet : public QObject
         CDataBase::GetInstance()->GetDevice(&device);
         return device;
     }
+    // Another client's store of columns of controller nCode; the window
+    // takes the controller as stored.
+    void StoreColumns(int nCode, const QString& strAssignments)
+    {
+        QCOMPARE(m_db->AdminExec(QString("UPDATE ACM_DEV_CONTROL SET %1 WHERE DEVICE_CODE = %2").arg(strAssignments).arg(nCode)),
+                 QString());
+        QVERIFY(m_main.ReloadDeviceRecord(nCode));
+    }
     // Logins of the controller not yet logged out.
     int OpenLogins(int nIndex)
     {
@@ -173,11 +181,17 @@ class TestDevSet : public QObject
         HeldAnswers held(*m_pEmulator, nIndex);
         press();
         QTRY_VERIFY_WITH_TIMEOUT(held.Count() > 0, 20000);
-        DEVICE edited = m_main.devices[size_t(nIndex)];
+        EditElsewhere(nIndex);
+    }
+    // Another client's controller dialog stores the controller's remark and
+    // its first door's name; the window is not told.
+    void EditElsewhere(int nIndex)
+    {
+        DEVICE edited;
+        QCOMPARE(CDataBase::GetInstance()->ReadStoredDevice(nIndex + 1, &edited), CDataBase::RowRead::Read);
         edited.DEVICE_Memo = "Edited meanwhile";
         edited.doors.at(0).DOOR_NAME = "Renamed meanwhile";
         QVERIFY2(CDataBase::GetInstance()->ModifyDevice(edited), qPrintable(CDataBase::GetInstance()->GetLastError()));
-        m_main.ModifyDevice(false, edited);
     }
 
 private slots:
@@ -240,6 +254,9 @@ private slots:
         device.GATEWAY.clear();
         if (!reachable)
             device.DEVICE_IP = NowhereAddress(0);
+        // A registered controller opens as stored.
+        if (registered)
+            StoreColumns(2, QString("SUBNET_MASK = '', GATEWAY = '', DEVICE_IP = '%1'").arg(device.DEVICE_IP));
         dlg->show();
         if (reachable) {
             // The window turns while the controller holds its answer.
@@ -269,7 +286,7 @@ private slots:
     void onlyTheKnownPasswordChangesWithoutTheController()
     {
         // Not reachable: the change must not need the controller.
-        m_main.devices[1].DEVICE_IP = NowhereAddress(1);
+        StoreColumns(2, QString("DEVICE_IP = '%1'").arg(NowhereAddress(1)));
         OnFakePage<CDevNetConfig> dlg(&m_main, &m_prompts);
         dlg->show();
         QVERIFY(dlg->OpenDevNetConfig(m_main.devices[1], true));
@@ -444,7 +461,7 @@ private slots:
     // press, taken, stores it and closes.
     void aRefusedPasswordCorrectionReachesNoWindow()
     {
-        m_main.devices[1].DEVICE_IP = NowhereAddress(1);
+        StoreColumns(2, QString("DEVICE_IP = '%1'").arg(NowhereAddress(1)));
         const QString strPwd = m_main.devices[1].DEVICE_LOGIN_PWD;
         OnFakePage<CDevNetConfig> dlg(&m_main, &m_prompts);
         dlg->show();
@@ -472,25 +489,94 @@ private slots:
         QCOMPARE(StoredDevice(2).DEVICE_LOGIN_PWD, QString("corrected-pw"));
     }
 
-    // The controller answers slowly, and meanwhile the controller's remark
-    // and a door's name are edited: the network save stores its own fields
-    // and leaves the edit, in the database and in the window.
-    void aNetworkSaveKeepsAnEditMadeMeanwhile()
+    // Another client stores the controller (its remark and a door's name, as
+    // its controller dialog does) after the dialog read it: before the press,
+    // or while the controller holds the press's first answer. The save is
+    // refused with the other-operator text naming the controller, and the
+    // controller keeps (or is given back) what it had; the other edit stands,
+    // the window and the manager's copy take the controller as stored, and
+    // the dialog stays open with its login. The next press goes through.
+    void aSaveAfterAnotherClientsEditIsRefused_data()
     {
-        OnFakePage<CDevNetConfig> dlg(&m_main, &m_prompts);
-        dlg->SetRestartPauseMs(200);
-        QVERIFY(dlg->OpenDevNetConfig(m_main.devices[1], true));
-        PressAndEditMeanwhile(1, [&] { dlg->OnDevConfig({"", "255.255.0.0", "127.0.0.1", "", ""}); });
+        QTest::addColumn<bool>("door");
+        QTest::addColumn<bool>("during");
+        QTest::newRow("network, before the press") << false << false;
+        QTest::newRow("network, while the controller answers") << false << true;
+        QTest::newRow("door parameters, before the press") << true << false;
+        QTest::newRow("door parameters, while the controller answers") << true << true;
+    }
+    void aSaveAfterAnotherClientsEditIsRefused()
+    {
+        QFETCH(bool, door);
+        QFETCH(bool, during);
+        const int nIndex = door ? 0 : 1;
+        OnFakePage<CDevNetConfig> net(&m_main, &m_prompts);
+        OnFakePage<CDevDoorParameter> doorDlg(&m_main, &m_prompts);
+        net->SetRestartPauseMs(200);
+        const QString strMask = "255.255.0.0";
+        const QVariantList doorForm{0, 0, 4321, 20, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0};
+        std::function<void()> press;
+        QWidget* pDialog = nullptr;
+        if (door) {
+            QVERIFY(doorDlg->OpenDoorParameter(&m_main.devices[0], "0"));
+            QVERIFY(doorDlg.Ended());
+            press = [&] { doorDlg->OnAddCDevDoorParameter(doorForm); };
+            pDialog = doorDlg.pDialog.get();
+        } else {
+            QVERIFY(net->OpenDevNetConfig(m_main.devices[1], true));
+            press = [&] { net->OnDevConfig({"", strMask, "127.0.0.1", "", ""}); };
+            pDialog = net.pDialog.get();
+        }
+        pDialog->show();
+        const int nHoldBefore = DoorConfigInDump(*m_pEmulator, 0, 0).value("holdTime").toInt();
+        if (during) {
+            PressAndEditMeanwhile(nIndex, press);
+        } else {
+            EditElsewhere(nIndex);
+            press();
+        }
         QVERIFY(!QTest::currentTestFailed());
-        QVERIFY(dlg.Ended());
-        QCOMPARE(m_prompts.texts(), QStringList{Tr("NET WORK SET OK!")});
-        for (const DEVICE& device : {StoredDevice(2), m_main.devices[1]}) {
-            QCOMPARE(device.SUBNET_MASK, QString("255.255.0.0"));
+        QVERIFY(doorDlg.Ended() && net.Ended());
+
+        const QString strText = CDataBase::OtherOperatorText(
+            CDataBase::VersionedRow::Controller, CDataBase::RowAtVersion::Changed,
+            CDataBase::DeviceRowName(Registered(nIndex)));
+        QCOMPARE(m_prompts.boxes.size(), 1);
+        QVERIFY2(m_prompts.boxes[0].strText.startsWith(strText), qPrintable(m_prompts.texts().join(" / ")));
+        if (door)
+            QCOMPARE(DoorConfigInDump(*m_pEmulator, 0, 0).value("holdTime").toInt(), nHoldBefore);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(CanLogIn(m_pEmulator->Address(1), QString::fromLatin1(m_pEmulator->Password()),
+                                              m_pEmulator->Port()),
+                                     20000);
+        const DEVICE stored = StoredDevice(nIndex + 1);
+        const DEVICE* pCached = m_main.FindDeviceByID(QString::number(nIndex + 1));
+        QVERIFY(pCached);
+        for (const DEVICE& device : {stored, *pCached}) {
             QCOMPARE(device.DEVICE_Memo, QString("Edited meanwhile"));
             QCOMPARE(device.doors.at(0).DOOR_NAME, QString("Renamed meanwhile"));
+            QCOMPARE(device.SUBNET_MASK, QString("255.0.0.0"));
+            QCOMPARE(device.doors.at(0).LOCK_HOLD_DURATION, Registered(nIndex).doors.at(0).LOCK_HOLD_DURATION);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(
-            CanLogIn(m_pEmulator->Address(1), QString::fromLatin1(m_pEmulator->Password()), m_pEmulator->Port()), 20000);
+        QCOMPARE(m_main.managerCopies.at(nIndex + 1)->GetDeviceMapValue("door1NAME"), QString("Renamed meanwhile"));
+        QVERIFY(pDialog->isVisible());
+        if (door)
+            QVERIFY(doorDlg->IsControllerLoggedIn());
+
+        m_prompts.boxes.clear();
+        press();
+        QVERIFY(doorDlg.Ended() && net.Ended());
+        QCOMPARE(m_prompts.texts(), QStringList{Tr(door ? "DoorParameter set ok!" : "NET WORK SET OK!")});
+        if (door) {
+            QCOMPARE(StoredDevice(1).doors.at(0).LOCK_HOLD_DURATION, 4321);
+            QCOMPARE(DoorConfigInDump(*m_pEmulator, 0, 0).value("holdTime").toInt(), 4321);
+        } else {
+            QCOMPARE(StoredDevice(2).SUBNET_MASK, strMask);
+            QCOMPARE(StoredDevice(2).DEVICE_Memo, QString("Edited meanwhile"));
+            QTRY_VERIFY_WITH_TIMEOUT(CanLogIn(m_pEmulator->Address(1), QString::fromLatin1(m_pEmulator->Password()),
+                                              m_pEmulator->Port()),
+                                     20000);
+        }
     }
 
     // Moves controller 1 for good: later tests reach it by index only.
@@ -646,7 +732,8 @@ private slots:
         QFETCH(QVariantMap, controller);
         QFETCH(QStringList, stored);
         QFETCH(QString, report);
-        m_main.devices[0].doors[1].OPEN_MODE = oldState;
+        m_db->AdminExec(QString("UPDATE ACM_DEV_DOOR SET OPEN_MODE = %1 WHERE DEVICE_CODE = 1 AND DOOR_CODE = 1")
+                            .arg(oldState));
         OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
         // The groups the rows choose are those the window lists, as stored.
         dlg->InitTimeGroupList(WindowListsTimeGroups({{1, "Early"}, {3, "Day shift"}, {4, "Late"}}));
@@ -924,28 +1011,24 @@ private slots:
         QVERIFY(m_prompts.boxes.isEmpty());
     }
 
-    // The controller answers slowly, and meanwhile the controller's remark
-    // and the door's name are edited: the door save stores the door's
-    // parameters alone and leaves the edit, in the database, in the window
-    // and in the controller manager's copy.
-    void aDoorSaveKeepsAnEditMadeMeanwhile()
+    // First card off: the page still sends its disabled first-card select,
+    // here a group another client deleted. A hold-time change is neither
+    // refused for it nor writes it: the door keeps its first-card schedule.
+    void aFirstCardGroupIsIgnoredWhileFirstCardIsOff()
     {
+        QVERIFY(SetControllerConfig(*m_pEmulator, 0, "AccessControl", 2,
+                                    {{"holdTime", 3000}, {"firstCardEnable", 0}, {"firstCardIndex", 255}}));
         OnFakePage<CDevDoorParameter> dlg(&m_main, &m_prompts);
-        QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "0"));
+        dlg->InitTimeGroupList(WindowListsTimeGroups({{2, "Early"}}));
+        QVERIFY(dlg->OpenDoorParameter(&m_main.devices[0], "2"));
         QVERIFY(dlg.Ended());
-        PressAndEditMeanwhile(
-            0, [&] { dlg->OnAddCDevDoorParameter({0, 0, 4321, 20, 255, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0}); });
-        QVERIFY(!QTest::currentTestFailed());
+        dlg->OnAddCDevDoorParameter({0, 0, 4500, 20, 255, 255, 0, 0, 0, 0, 0, 0, 4, 0, 0, 255, 0});
         QVERIFY(dlg.Ended());
         QCOMPARE(m_prompts.texts(), QStringList{Tr("DoorParameter set ok!")});
-        for (const DEVICE& device : {StoredDevice(1), m_main.devices[0]}) {
-            QCOMPARE(device.DEVICE_Memo, QString("Edited meanwhile"));
-            QCOMPARE(device.doors.at(0).DOOR_NAME, QString("Renamed meanwhile"));
-            QCOMPARE(device.doors.at(0).LOCK_HOLD_DURATION, 4321);
-        }
-        const DeviceOper& copy = *m_main.managerCopies.at(1);
-        QCOMPARE(copy.GetDeviceMapValue("door1NAME"), QString("Renamed meanwhile"));
-        QCOMPARE(copy.GetDeviceMapValue("door1HOLDINTERVAL"), QString("4321"));
+        const QJsonObject held = DoorConfigInDump(*m_pEmulator, 0, 2);
+        QCOMPARE(held.value("holdTime").toInt(), 4500);
+        QCOMPARE(held.value("firstCardIndex").toInt(), 255);
+        QCOMPARE(StoredDevice(1).doors.at(2).LOCK_HOLD_DURATION, 4500);
     }
 
     // A controller that holds its answers holds no window: the opening and

@@ -950,34 +950,141 @@ private slots:
                  QStringList({"127.0.0.19|255.255.255.0|Front door;Back;"}));
     }
 
-    // The network dialog changed the controller's mask while the two pages
-    // were open: the change stores the pages' fields and keeps that mask.
-    void aChangeKeepsAMaskChangedMeanwhile()
+    // A controller with two doors as stored: the first with schedules 3
+    // (always open), 4 (holiday) and 5 (sections), hold time 5000 ms and close
+    // timeout 10 s, the door page showing its state.
+    DEVICE StoreControllerWithDoorSettings()
     {
         DEVICE device;
         device.DEVICE_CODE = 9;
         device.DEVICE_IP = "127.0.0.9";
         device.DEVICE_Type = 2;
         device.SUBNET_MASK = "255.0.0.0";
-        QVERIFY(m_pDb->AddDevice(device));
+        device.DEVICE_Memo = "Gate";
+        device.CONTROL_DOORS = "Front;Back;";
+        for (int n = 0; n < 2; ++n) {
+            DEVICE_DOOR door;
+            door.DEVICE_CODE = 9;
+            door.DOOR_CODE = door.DOOR_INDEX = n;
+            door.DOOR_NAME = n == 0 ? "Front" : "Back";
+            device.doors.push_back(door);
+        }
+        DEVICE_DOOR& first = device.doors[0];
+        first.OPEN_TIME_TEMP = "3";
+        first.HOLIDAY_TIME_TEMP = "4";
+        first.SECTION_TIME_TEMP = "5";
+        first.LOCK_HOLD_DURATION = 5000;
+        first.CLOSE_TIMEOUT = 10;
+        first.OPEN_MODE = 2;
+        if (!m_pDb->AddDevice(device))
+            return DEVICE();
         m_main.devices.push_back(device);
         MakeManualAdd();
-        m_add->OpenModifyDevice(device);
+        return device;
+    }
+
+    // The change of that controller opened, its first page gone through with
+    // the remark strMemo: the door page stands open.
+    void OpenChangeOfDoorSettings(const QString& strMemo)
+    {
+        const DEVICE device = StoreControllerWithDoorSettings();
+        QVERIFY(!device.doors.empty());
+        QVERIFY(m_add->OpenModifyDevice(device));
         QVariantMap page = FirstPageValues();
         page["ControllerSNEdit"] = "9";
         page["DevIPEdit"] = "127.0.0.9";
+        page["RemarksEdit"] = strMemo;
         m_add->OnClickNext(page);
+        QVERIFY(Next()->isVisible());
+    }
 
-        DEVICE changed = device;
-        changed.SUBNET_MASK = "255.255.0.0";
-        QVERIFY(m_pDb->ModifyDeviceNetwork(changed));
-        m_main.devices[0].SUBNET_MASK = changed.SUBNET_MASK;
-        QVERIFY(NextPage()->playPageCall("OnAddDev", {"2", QVariantList{1, "Front", 0, 5, "", 1, "Back", 0, 5, ""},
+    QStringList StoredDoors()
+    {
+        return Rows("SELECT CONCAT_WS('|', DOOR_NAME, OPEN_MODE, LOCK_HOLD_DURATION, CLOSE_TIMEOUT, OPEN_TIME_TEMP, "
+                    "HOLIDAY_TIME_TEMP, SECTION_TIME_TEMP) FROM ACM_DEV_DOOR WHERE DEVICE_CODE = 9 ORDER BY DOOR_CODE");
+    }
+
+    // A change of a controller's name and doors keeps each door's schedules,
+    // hold time, close timeout and state as stored, in the database and in
+    // the window: the door records the dialog builds from its page carry
+    // none of them.
+    void aChangeKeepsTheDoorsParameters()
+    {
+        OpenChangeOfDoorSettings("Gate renamed");
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(NextPage()->playPageCall("OnAddDev", {"2", QVariantList{1, "Front door", 0, 10, "", 1, "Back", 0, 10, ""},
                                                       QVariantList(12, 0), false}));
-        QCOMPARE(Rows("SELECT CONCAT_WS('|', SUBNET_MASK, DEVICE_Memo, CONTROL_DOORS) FROM ACM_DEV_CONTROL"),
-                 QStringList({"255.255.0.0|Gate|Front;Back;"}));
-        QCOMPARE(m_main.devices[0].SUBNET_MASK, QString("255.255.0.0"));
-        QCOMPARE(m_main.devices[0].DEVICE_Memo, QString("Gate"));
+        QCOMPARE(m_prompts.texts(), QStringList());
+        const QStringList expected{"Front door|2|5000|10|3|4|5", "Back|0|200|3|255|255|"};
+        QCOMPARE(StoredDoors(), expected);
+        QStringList cached;
+        for (const DEVICE_DOOR& door : m_main.devices[0].doors)
+            cached << QStringList{door.DOOR_NAME, QString::number(door.OPEN_MODE),
+                                  QString::number(door.LOCK_HOLD_DURATION), QString::number(door.CLOSE_TIMEOUT),
+                                  door.OPEN_TIME_TEMP, door.HOLIDAY_TIME_TEMP, door.SECTION_TIME_TEMP}
+                          .join('|');
+        QCOMPARE(cached, expected);
+    }
+
+    // Another client stored the controller while the two pages were open (its
+    // mask, a door's name, a door's schedule and hold time), or deleted it:
+    // the change is refused once with the other-operator text and stores
+    // nothing; the window reads the controller again and the pages keep what
+    // was typed. A second press stores it over the controller as stored now.
+    void aChangeAfterAnotherStoreIsRefused_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("mask") << "UPDATE ACM_DEV_CONTROL SET SUBNET_MASK = '255.255.0.0'"
+                              << "255.255.0.0|Gate|Front;Back;|Front|5000|3";
+        QTest::newRow("door renamed") << "UPDATE ACM_DEV_DOOR SET DOOR_NAME = 'Theirs' WHERE DOOR_CODE = 0"
+                                      << "255.0.0.0|Gate|Front;Back;|Theirs|5000|3";
+        QTest::newRow("door schedule")
+            << "UPDATE ACM_DEV_DOOR SET OPEN_TIME_TEMP = '7', LOCK_HOLD_DURATION = 9000 WHERE DOOR_CODE = 0"
+            << "255.0.0.0|Gate|Front;Back;|Front|9000|7";
+        QTest::newRow("deleted") << "DELETE FROM ACM_DEV_CONTROL" << "";
+    }
+    void aChangeAfterAnotherStoreIsRefused()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, stored);
+        OpenChangeOfDoorSettings("Typed");
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(m_db->AdminExec(edit), QString());
+        const QString strStored = "SELECT CONCAT_WS('|', C.SUBNET_MASK, C.DEVICE_Memo, C.CONTROL_DOORS, D.DOOR_NAME, "
+                                  "D.LOCK_HOLD_DURATION, D.OPEN_TIME_TEMP) FROM ACM_DEV_CONTROL C JOIN ACM_DEV_DOOR D "
+                                  "ON D.DEVICE_CODE = C.DEVICE_CODE AND D.DOOR_CODE = 0";
+        m_prompts.boxes.clear();
+        const QVariantList doors{1, "Typed door", 0, 10, "", 1, "Back", 0, 10, ""};
+        QVERIFY(NextPage()->playPageCall("OnAddDev", {"2", doors, QVariantList(12, 0), false}));
+
+        const bool bDeleted = stored.isEmpty();
+        const QString strText = CDataBase::OtherOperatorText(
+            CDataBase::VersionedRow::Controller,
+            bDeleted ? CDataBase::RowAtVersion::Gone : CDataBase::RowAtVersion::Changed, "Typed(9)");
+        QCOMPARE(m_prompts.texts(), QStringList{strText});
+        QCOMPARE(Rows(strStored), bDeleted ? QStringList() : QStringList{stored});
+        QVERIFY(Next()->isVisible());
+        // The window holds the controller as stored now.
+        const DEVICE* pCached = m_main.FindDeviceByID("9");
+        QCOMPARE(pCached != nullptr, !bDeleted);
+        if (bDeleted)
+            return;
+        QCOMPARE(QStringList({pCached->SUBNET_MASK, pCached->DEVICE_Memo, pCached->CONTROL_DOORS,
+                              pCached->doors[0].DOOR_NAME, QString::number(pCached->doors[0].LOCK_HOLD_DURATION),
+                              pCached->doors[0].OPEN_TIME_TEMP})
+                     .join('|'),
+                 stored);
+
+        // Pressed again, what was typed is stored over the controller as it is now.
+        m_prompts.boxes.clear();
+        QVERIFY(NextPage()->playPageCall("OnAddDev", {"2", doors, QVariantList(12, 0), false}));
+        QCOMPARE(m_prompts.texts(), QStringList());
+        QStringList after = stored.split('|');
+        after[1] = "Typed";
+        after[2] = "Typed door;Back;";
+        after[3] = "Typed door";
+        QCOMPARE(Rows(strStored), QStringList{after.join('|')});
     }
 
     void changeToAnAddressInUseStoresNothing()
@@ -989,16 +1096,17 @@ private slots:
         DEVICE device;
         device.DEVICE_CODE = 9;
         device.DEVICE_IP = "127.0.0.9";
+        DEVICE_DOOR door;
+        door.DEVICE_CODE = 9;
+        device.doors.push_back(door);
         QVERIFY(m_pDb->AddDevice(device));
         m_main.devices.push_back(device);
         MakeManualAdd();
-        m_add->OpenModifyDevice(device);
+        QVERIFY(m_add->OpenModifyDevice(device));
         QVariantMap page = FirstPageValues();
         page["ControllerSNEdit"] = "9";
-        page["DevIPEdit"] = "127.0.0.9";
+        page["DevIPEdit"] = "127.0.0.1";
         m_add->OnClickNext(page);
-        device.DEVICE_IP = "127.0.0.1";
-        m_add->OpenModifyDevice(device);
         m_main.calls.clear();
         m_add->SaveDevice("2", QVariantList(10, 0), QVariantList(12, 0), 1, false);
         QCOMPARE(m_main.calls, QStringList({"CheckDevIPRepeat(9,127.0.0.1,1)"}));

@@ -13,6 +13,7 @@
 #include "FakeMainWindow.h"
 #include "FakePrompts.h"
 #include "PageProbe.h"
+#include "TestDevices.h"
 #include "TestPages.h"
 
 #include <QtTest>
@@ -79,6 +80,11 @@ private slots:
         devices[1].DEVICE_CODE = 2;
         devices[1].DEVICE_IP = "127.0.0.2";
         devices[1].DEVICE_Type = 3;
+        // The change opens from the controller as stored.
+        DEVICE stored = MakeDevice(2, 4);
+        stored.DEVICE_IP = devices[1].DEVICE_IP;
+        QVERIFY(m_pDb->DeleteDevice("2"));
+        QVERIFY(m_pDb->AddDevice(stored));
         const int nHosts = harness.hosts.size();
 
         // The manual adding: the next number and the address of the last controller.
@@ -97,6 +103,7 @@ private slots:
         QCOMPARE(data.args[0].toMap()["selected"].toString(), QString("four one"));
         harness.client->OnModifyDev("127.0.0.99");
         QCOMPARE(pFirst->received().last().strName, QString("SetData"));
+        QVERIFY(m_pDb->DeleteDevice("2"));
 
         // The department choice: taken only when the dialog was accepted.
         QVERIFY(m_pDb->AddDepartment({"d9", "d9", "d9", "Plant", ""}));

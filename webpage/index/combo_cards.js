@@ -63,6 +63,14 @@
     }
     Page.on("AddMuchCardOpenDoorToList", function () { put(Array.prototype.slice.call(arguments), false); });
     Page.on("ChangeMuchCardOpenDoorToList", function () { put(Array.prototype.slice.call(arguments), true); });
+    // A group the window found deleted by another operator leaves the page
+    // as it leaves the window's list.
+    Page.offer({
+        RemoveMuchCardOpenDoorFromList: function (groupId) {
+            enabledById.delete(String(groupId));
+            list.remove(String(groupId));
+        },
+    });
 
     // The screen's own buttons keep together at the right, also when the bar wraps.
     const barActions = L.el("span", "list-bar-actions");
