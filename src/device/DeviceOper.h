@@ -558,8 +558,7 @@ private:
     // The card numbers of a right's CARD_NUMBER ("11,22"), each trimmed; empty
     // parts are no card.
     static QStringList CardNumberList(const QString& strCardNumbers);
-    // pCardsOut, when given, gets the cards that may be on the controller
-    // now: written, or not answered.
+    // pCardsOut, when given, gets the cards the controller took.
     QString WriteCardEntry(CardEntry& entry, QStringList* pCardsOut = nullptr);
     QString RemoveCardEntry(CardEntry& entry);
     // Whether record nRecord holds, or is about to hold, a card of a person

@@ -198,8 +198,7 @@ QString DeviceOper::WriteCardEntry(CardEntry& entry, QStringList* pCardsOut)
         record.recordNumber = nWrittenUnder;
         QString strText = UpdateCardRecord(&record);
         QThread::msleep(kPauseAfterCardMs);
-        // A write the controller did not answer may have been taken.
-        if (pCardsOut && (strText.isEmpty() || IsNoAnswer(controllerlib::GetLastError())))
+        if (pCardsOut && strText.isEmpty())
             *pCardsOut << strCard;
         if (!strText.isEmpty()) {
             // Not written (the record may be another card's): its password record is left alone too.
@@ -311,10 +310,12 @@ DeviceOper::CardPassEnd DeviceOper::RunCardPass(std::vector<CardEntry>& list, bo
         }
         if (!strFailures.isEmpty() && bWrite) {
             // An entry that failed may have written some of its cards (the
-            // first of several, or a write the controller took without an
-            // answer), with a grant its person may no longer have: deleted
-            // and given the code again meanwhile, say, nothing pending
-            // would come back to them. The end settles them.
+            // first of several), with a grant its person may no longer
+            // have: deleted and given the code again meanwhile, say,
+            // nothing pending would come back to them. The end settles
+            // them. (A write the controller did not answer is left to the
+            // person's pending rows, as an entry none of whose cards went
+            // out.)
             for (const QString& strCard : cardsOut) {
                 TouchedCard card;
                 card.strCard = strCard;
