@@ -295,14 +295,18 @@ public:
     {
         QString strCard;
         QString strOwnerCode;
-        // False: written by nobody here (a dropped card kept for its holder,
-        // strOwnerCode the person who dropped it, "" for the removal queue);
-        // what the controller holds for it is not known.
+        // False: written by nobody here (a dropped card kept for its holder
+        // or taken off, strOwnerCode the person who dropped it, "" for the
+        // removal queue), or by an entry that failed; what the controller
+        // holds for it is not known.
         bool bKnown = true;
-        // Written by the download's end for its holder (not by a pass).
+        // Not a card a pass wrote: written by the download's end for its
+        // holder, taken off (bRemoved) by the end or the removal pass, or
+        // perhaps written by a write entry that failed.
         bool bByEnd = false;
-        // Removed by the download's end: looked at again, and written only
-        // when a holder of the card is granted something here by then.
+        // Removed by the download's end, or a queued or dropped card the
+        // removal pass took off: looked at again, and written only when a
+        // holder of the card is granted something here by then.
         bool bRemoved = false;
         // Read back: the record's number; -1 doors for a record of more
         // doors than a controller has.
@@ -544,13 +548,18 @@ private:
     // Cards a download leaves to the removal queue, by the person it wrote
     // or dropped them for, joined to pCards.
     static void LeaveToTheQueue(const std::vector<TouchedCard>& cards, QHash<QString, QString>* pCards);
+    // A card record taken off, for the end's look-again: by the end itself,
+    // or a queued or dropped card by the removal pass (strOwnerCode the
+    // person who dropped it, "" for the removal queue).
+    static TouchedCard RemovedByEnd(const QString& strCard, const QString& strOwnerCode = QString());
     // Every card record the controller holds, read in chunks; false when
     // the read failed or was stopped.
     bool ReadHeldCards(std::vector<TouchedCard>* pHeld);
     // The card numbers of a right's CARD_NUMBER ("11,22"), each trimmed; empty
     // parts are no card.
     static QStringList CardNumberList(const QString& strCardNumbers);
-    QString WriteCardEntry(CardEntry& entry);
+    // pCardsOut, when given, gets the cards the controller took.
+    QString WriteCardEntry(CardEntry& entry, QStringList* pCardsOut = nullptr);
     QString RemoveCardEntry(CardEntry& entry);
     // Whether record nRecord holds, or is about to hold, a card of a person
     // other than strOwner: written by another entry of this download, or known
@@ -658,6 +667,12 @@ private:
     // entries were written or removed without failure.
     std::vector<TouchedCard> m_touchedCards;
     std::vector<TouchedCard> m_keptDroppedCards;
+    // The queued or dropped cards the running download's removal pass took
+    // off, by the person it dropped them for ("" for the removal queue).
+    std::vector<TouchedCard> m_removedDroppedCards;
+    // The cards the running download's write entries that failed may have
+    // put on the controller, by the entry's person.
+    std::vector<TouchedCard> m_cardsOfFailedEntries;
     QSet<QString> m_writtenOwners;
     // The end of a download the database refused to note: noted before the
     // rights of this client's next download are read, or before the next

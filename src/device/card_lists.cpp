@@ -123,6 +123,8 @@ QStringList DeviceOper::DroppedCards(const ACCESSRIGHT& right)
 // the card gave up to another person (reissued, written by this download or
 // known to the database) stays until the download's end, which gives it its
 // holder's grant here, or removes it when that holder is granted nothing here.
+// A record removed is looked at again by the end too: the holders known here
+// are those read when the download was prepared.
 QStringList DeviceOper::RemoveDroppedCards(const CardEntry& entry, const QList<quint32>& current)
 {
     QStringList failures;
@@ -155,6 +157,11 @@ QStringList DeviceOper::RemoveDroppedCards(const CardEntry& entry, const QList<q
                 failures << strText;
                 continue;
             }
+            // Who holds the card was read when the download was prepared:
+            // another client may have given it and written it since. The
+            // download's end looks again and writes it back for a holder
+            // granted here by then.
+            m_removedDroppedCards.push_back(RemovedByEnd(strCard, entry.strOwnerCode));
         }
         QThread::msleep(kPauseAfterCardMs);
         strText = RemovePasswordRecord(qint64(nNumber), entry.strSuperPassword, strCard);
@@ -165,7 +172,7 @@ QStringList DeviceOper::RemoveDroppedCards(const CardEntry& entry, const QList<q
     return failures;
 }
 
-QString DeviceOper::WriteCardEntry(CardEntry& entry)
+QString DeviceOper::WriteCardEntry(CardEntry& entry, QStringList* pCardsOut)
 {
     controllerlib::CardRecord record;
     std::unique_ptr<unsigned char[]> pPrints;
@@ -191,6 +198,8 @@ QString DeviceOper::WriteCardEntry(CardEntry& entry)
         record.recordNumber = nWrittenUnder;
         QString strText = UpdateCardRecord(&record);
         QThread::msleep(kPauseAfterCardMs);
+        if (pCardsOut && strText.isEmpty())
+            *pCardsOut << strCard;
         if (!strText.isEmpty()) {
             // Not written (the record may be another card's): its password record is left alone too.
             failures << strText;
@@ -293,10 +302,28 @@ DeviceOper::CardPassEnd DeviceOper::RunCardPass(std::vector<CardEntry>& list, bo
             break;
         }
         CardEntry& entry = list[size_t(nPosition - 1)];
-        QString strFailures = bWrite ? WriteCardEntry(entry) : RemoveCardEntry(entry);
+        QStringList cardsOut;
+        QString strFailures = bWrite ? WriteCardEntry(entry, &cardsOut) : RemoveCardEntry(entry);
         if (!strFailures.isEmpty() && !bLoggedInAgain && LoginAgainIfDropped()) {
             bLoggedInAgain = true;
-            strFailures = bWrite ? WriteCardEntry(entry) : RemoveCardEntry(entry);
+            strFailures = bWrite ? WriteCardEntry(entry, &cardsOut) : RemoveCardEntry(entry);
+        }
+        if (!strFailures.isEmpty() && bWrite) {
+            // An entry that failed may have written some of its cards (the
+            // first of several), with a grant its person may no longer
+            // have: deleted and given the code again meanwhile, say,
+            // nothing pending would come back to them. The end settles
+            // them. (A write the controller did not answer is left to the
+            // person's pending rows, as an entry none of whose cards went
+            // out.)
+            for (const QString& strCard : cardsOut) {
+                TouchedCard card;
+                card.strCard = strCard;
+                card.strOwnerCode = entry.strOwnerCode;
+                card.bKnown = false;
+                card.bByEnd = true;
+                m_cardsOfFailedEntries.push_back(card);
+            }
         }
         if (!strFailures.isEmpty()) {
             // The entry's last call tells a controller that said no from one that said nothing.

@@ -9,7 +9,9 @@
 // each dropped card it kept for another holder, is compared with what the
 // card's holder now is granted here (CDataBase::ReadCommittedGrants): written
 // again with that grant where it differs, removed where nobody holding it is
-// granted anything here.
+// granted anything here. A queued or dropped card its removal pass took off
+// is looked at too: the pass knew the holders read when the download was
+// prepared, and another client may have given the card and written it since.
 //
 // A grant read at the end is written some time after the read: another
 // client may meanwhile have sent the person's revoke, taken the card off and
@@ -64,6 +66,8 @@ void DeviceOper::NoteTouchedCards()
 {
     m_touchedCards.clear();
     m_keptDroppedCards.clear();
+    m_removedDroppedCards.clear();
+    m_cardsOfFailedEntries.clear();
     m_writtenOwners.clear();
     for (const CardEntry& entry : m_writeList) {
         for (const QString& strCard : CardNumberList(entry.strCardNumbers)) {
@@ -109,17 +113,18 @@ DeviceOper::TouchedCard WrittenByEnd(const QString& strCard, const QString& strH
     return card;
 }
 
-// A card record the end removed, to be looked at again.
-DeviceOper::TouchedCard RemovedByEnd(const QString& strCard)
+}  // namespace
+
+DeviceOper::TouchedCard DeviceOper::RemovedByEnd(const QString& strCard, const QString& strOwnerCode)
 {
-    DeviceOper::TouchedCard card;
+    TouchedCard card;
     card.strCard = strCard;
+    card.strOwnerCode = strOwnerCode;
+    card.bKnown = false;
     card.bByEnd = true;
     card.bRemoved = true;
     return card;
 }
-
-}  // namespace
 
 QString DeviceOper::WriteGrant(const CardGrant& grant, const QString& strCard)
 {
@@ -372,6 +377,15 @@ bool DeviceOper::ReconcileController(CDataBase* pDb, const QHash<QString, QStrin
             failed.insert(CardNumberKey(strCard));
         if (!cards.isEmpty())
             pEnd->unwritten.insert(it.key(), cards.join(QLatin1Char(',')));
+    }
+    // A queued or dropped card the removal pass kept for such a holder still
+    // carries what it was written with (a deleted person's doors, say), and
+    // its removal counts as done: nothing pending comes back to it, so it
+    // goes back to the removal queue, whose next download gives it its
+    // holder's grant.
+    for (const TouchedCard& card : m_keptDroppedCards) {
+        if (failed.contains(CardNumberKey(card.strCard)))
+            pEnd->Leave(card.strOwnerCode, card.strCard);
     }
     // The records first, then the grants: a card another client's download
     // grants and writes meanwhile is either not read back yet or granted.

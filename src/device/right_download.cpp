@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -412,6 +413,8 @@ void DeviceOper::DownloadRights()
     if (note.bFull) {
         std::vector<TouchedCard>().swap(m_touchedCards);
         m_keptDroppedCards.clear();
+        m_removedDroppedCards.clear();
+        m_cardsOfFailedEntries.clear();
         m_writtenOwners.clear();
     } else {
         NoteTouchedCards();
@@ -483,10 +486,15 @@ void DeviceOper::DownloadRights()
     // the dropped cards its passes kept for their holders included (their
     // removal counts as done once the pass took it). What the end writes or
     // removes itself is looked at again once done, also after an end cut
-    // short.
+    // short. A queued or dropped card the removal pass took off is looked
+    // at again with what the end writes: its holders were read when the
+    // download was prepared, and a card another client gave and wrote since
+    // is written back with its new holder's grant. So is a card a write
+    // entry that failed may have written.
     SettleEnd settled;
     if (pDb && bStarted && end.nUntried == 0) {
-        std::vector<TouchedCard> written;
+        std::vector<TouchedCard> written = std::exchange(m_removedDroppedCards, {});
+        written.insert(written.end(), m_cardsOfFailedEntries.begin(), m_cardsOfFailedEntries.end());
         if (note.bFull) {
             // Cut short, it leaves every card it wrote to the check at its
             // end, and every dropped card its passes kept.
@@ -512,9 +520,13 @@ void DeviceOper::DownloadRights()
         }
         LeaveToTheQueue(written, &note.unsettledCards);
         LeaveToTheQueue(m_keptDroppedCards, &note.unsettledCards);
+        LeaveToTheQueue(m_removedDroppedCards, &note.unsettledCards);
+        LeaveToTheQueue(m_cardsOfFailedEntries, &note.unsettledCards);
     }
     std::vector<TouchedCard>().swap(m_touchedCards);
     m_keptDroppedCards.clear();
+    std::vector<TouchedCard>().swap(m_removedDroppedCards);
+    std::vector<TouchedCard>().swap(m_cardsOfFailedEntries);
     m_writtenOwners.clear();
     m_writtenRecords.clear();
     m_recordOwners.clear();

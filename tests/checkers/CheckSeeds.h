@@ -18,8 +18,32 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <utility>
 
 namespace CheckSeeds {
+
+// This process's shard as {i, n} (ORVO_CHECK_SHARD=i/n); {0, 1} when none is
+// set or the setting is not one.
+inline std::pair<int, int> Shard()
+{
+    const QStringList shard = qEnvironmentVariable("ORVO_CHECK_SHARD").split(QLatin1Char('/'));
+    bool bShard = shard.size() == 2;
+    const int nShard = bShard ? shard[0].toInt(&bShard) : 0;
+    const int nShards = bShard ? shard[1].toInt(&bShard) : 1;
+    if (!bShard || nShards < 2 || nShard < 0 || nShard >= nShards)
+        return {0, 1};
+    return {nShard, nShards};
+}
+
+// Whether the nIndex-th fixed row of steps of a test function (counted from
+// 0 in the order the rows run) is this shard's: the rows are shared among
+// the shards as the seeds are, so that each runs once however many shards
+// run side by side.
+inline bool RowInShard(int nIndex)
+{
+    const auto [nShard, nShards] = Shard();
+    return nIndex % nShards == nShard;
+}
 
 inline QList<quint64> Seeds(std::initializer_list<quint64> fixed)
 {
@@ -35,11 +59,8 @@ inline QList<quint64> Seeds(std::initializer_list<quint64> fixed)
         nFirst = 1000;
     for (int i = 0; i < nMore; ++i)
         seeds.append(nFirst + quint64(i));
-    const QStringList shard = qEnvironmentVariable("ORVO_CHECK_SHARD").split(QLatin1Char('/'));
-    bool bShard = shard.size() == 2;
-    const int nShard = bShard ? shard[0].toInt(&bShard) : 0;
-    const int nShards = bShard ? shard[1].toInt(&bShard) : 1;
-    if (!bShard || nShards < 2 || nShard < 0 || nShard >= nShards)
+    const auto [nShard, nShards] = Shard();
+    if (nShards < 2)
         return seeds;
     QList<quint64> mine;
     for (qsizetype i = nShard; i < seeds.size(); i += nShards)
@@ -60,8 +81,7 @@ inline void AllowTimeForSeeds(int nMsPerSeed, int nReplays)
     const int nMore = qEnvironmentVariableIntValue("ORVO_CHECK_SEEDS");
     if (nMore <= 0)
         return;
-    const QStringList shard = qEnvironmentVariable("ORVO_CHECK_SHARD").split(QLatin1Char('/'));
-    const int nShards = shard.size() == 2 ? std::max(1, shard[1].toInt()) : 1;
+    const int nShards = Shard().second;
     const qint64 nMs = 5 * 60 * 1000 + qint64(nMore / nShards + 1 + nReplays) * nMsPerSeed;
     qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(std::min<qint64>(nMs, std::numeric_limits<int>::max())));
 }

@@ -418,12 +418,16 @@ private:
                                           if (m_bDownloading && nTotal > 0 && nProgress == nTotal)
                                               m_bDownloading = false;
                                       });
-        // As the window hands each controller's answer to the right writer.
+        // As the window hands each controller's answer to the right writer:
+        // a full download's entries confirm no row, but the removal queue's
+        // entry (of no person) answers in every download.
         m_messages = QObject::connect(pManager, &DeviceOperManager::OpereMessageSignal, &m_context,
                                       [this](QString, DEVICE_OPERATOR_MESSAGE_TYPE type, QString strText) {
-                                          if (!m_bConfirm || (type != OPER_MSG_CARD_WRITTEN && type != OPER_MSG_CARD_REMOVED))
+                                          if (type != OPER_MSG_CARD_WRITTEN && type != OPER_MSG_CARD_REMOVED)
                                               return;
                                           const QStringList parts = strText.split('/');
+                                          if (!m_bConfirm && !parts.value(1).isEmpty())
+                                              return;
                                           if (m_bHolding) {
                                               m_held << parts;
                                               return;

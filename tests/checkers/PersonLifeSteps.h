@@ -83,6 +83,8 @@ public:
             FailWrite(words);
         else if (strWhat == "full-download-paused" || strWhat == "download-paused")
             PauseDownload(strWhat == "download-paused" ? 1 : 0, words.value(1).toInt());
+        else if (strWhat == "download-held-prepared")
+            HoldPrepared(words.value(1).toInt());
         else if (strWhat == "full-download-resume" || strWhat == "download-resume")
             ResumeDownload();
         else if (strWhat == "full-download-resume-ending")
@@ -786,19 +788,37 @@ private:
     // and its resumption. Waits for at most a download's bound.
     void PauseDownload(int nFlag, int nController)
     {
+        HoldDownload(nFlag, nController, "UPDATE ACM_CARD_REMOVAL SET SEND_STAMP", "its read of the removal queue");
+    }
+
+    // "download-held-prepared 2": a download of this client's changes of
+    // controller 2 held once it is prepared (the holders of the cards it
+    // drops or takes from the removal queue read), as it begins to note
+    // itself before its card passes (its first statement there, which
+    // locks nothing): the other client's steps fall between that read and
+    // its removals. Resumed by "download-resume". (A download with no row
+    // there ends without coming to it.)
+    void HoldPrepared(int nController)
+    {
+        HoldDownload(1, nController, "IS_USED_LOCK(CLIENT_LOCK) IS NULL AND DEVICE_CODE =", "its note");
+    }
+
+    // The download held at its first statement on another thread whose
+    // text holds strStatement (strWhere names it), until resumed.
+    void HoldDownload(int nFlag, int nController, const QString& strStatement, const QString& strWhere)
+    {
         Settle();
         auto pEntered = std::make_shared<QAtomicInt>(0);
         m_pResume = std::make_shared<QSemaphore>();
-        Db()->SetStatementHoldElsewhere("UPDATE ACM_CARD_REMOVAL SET SEND_STAMP",
-                                        [pEntered, pResume = m_pResume] {
-                                            pEntered->storeRelease(1);
-                                            pResume->tryAcquire(1, InterleavingClient::kTimeoutMs);
-                                            return CDataBase::StatementFault::None;
-                                        });
+        Db()->SetStatementHoldElsewhere(strStatement, [pEntered, pResume = m_pResume] {
+            pEntered->storeRelease(1);
+            pResume->tryAcquire(1, InterleavingClient::kTimeoutMs);
+            return CDataBase::StatementFault::None;
+        });
         m_client.Download(nFlag, QString(), nController);
         if (!QTest::qWaitFor([&] { return pEntered->loadAcquire() != 0 || !m_client.Downloading(); },
                              InterleavingClient::kTimeoutMs))
-            m_client.Fail("the download did not come to its read of the removal queue");
+            m_client.Fail("the download did not come to " + strWhere);
         else if (pEntered->loadAcquire() == 0)
             // Ended before it (its read of the rights refused, say, by a
             // deadlock with the other client's download, the tries spent):

@@ -113,6 +113,8 @@ class TestRightInterleavings : public QObject
     // started again in this sequence.
     bool m_bBEnded = false;
     bool m_bRestarted = false;
+    // The fixed rows of steps run so far, each shard's share or not.
+    int m_nRowsRun = 0;
 
     QString Fail(const QString& strWhat)
     {
@@ -263,11 +265,11 @@ class TestRightInterleavings : public QObject
         } else if (strWhat == "slow" || strWhat == "fast") {
             Slow(strWhat == "slow");
         } else if (strWhat == "check-cards") {
-            CheckCards(words.value(2), words.value(3).toInt());
+            CheckCards(words.value(2), words.value(3).toInt(), words.value(4));
         } else if (strWhat == "stray") {
             PutStray(words.value(2).toInt(), words.value(3), words.value(4).toInt());
         } else if (strWhat == "refuse-writes") {
-            RefuseWrites(strClient);
+            RefuseWrites(strClient, words.value(2) == "full" ? words.value(3).toInt() : 0);
         } else if (strWhat == "full-download-refused") {
             FullDownloadRefused(strClient, words.value(2).toInt());
         } else if (strWhat == "fail-read" && words.value(2).startsWith("end-")) {
@@ -453,8 +455,10 @@ class TestRightInterleavings : public QObject
     // "A refuse-writes": a download of A's changes while every controller
     // refuses each card record written (its passes' writes and its end's):
     // the persons it could not write stay pending, and what its end could
-    // not settle is queued.
-    void RefuseWrites(const QString& strClient)
+    // not settle is queued. "A refuse-writes full 2": a full download of
+    // controller 2 so; a queued removal it kept for a holder it could not
+    // write goes back to the queue.
+    void RefuseWrites(const QString& strClient, int nFullController)
     {
         const auto refuse = [this](const QJsonArray& ops) {
             for (int i = 0; i < kControllers.size(); ++i) {
@@ -464,7 +468,8 @@ class TestRightInterleavings : public QObject
         };
         Step(strClient + " quiet");
         refuse(QJsonArray{"recordUpdate"});
-        Step(strClient + " download");
+        Step(nFullController > 0 ? QString("%1 full-download %2").arg(strClient).arg(nFullController)
+                                 : strClient + " download");
         Step(strClient + " quiet");
         refuse(QJsonArray());
         NoteLeftByEnds();
@@ -574,7 +579,11 @@ class TestRightInterleavings : public QObject
     // gone, unless a row of the person there is still pending in a client's
     // tables (a rewrite mark excuses nothing: the full download's end
     // compared every card with the grants).
-    void CheckCards(const QString& strMode, int nFullController = 0)
+    // "granted 2 9A000011": strict, and controller 2 holds that card too
+    // where its holder is granted there, unless something of the holder is
+    // on its way there (a download's removal of a card another client gave
+    // and wrote meanwhile took it off).
+    void CheckCards(const QString& strMode, int nFullController = 0, const QString& strGrantedCard = QString())
     {
         const bool bAfterFull = strMode == "after-full";
         // Settled: after an operation that says it wrote all it had to (a
@@ -582,7 +591,8 @@ class TestRightInterleavings : public QObject
         // rows), nothing excuses a card record the grants do not back: not a
         // rewrite mark, nor a row left in a change table.
         const bool bSettled = strMode == "settled";
-        const bool bStrict = (strMode == "strict" || bAfterFull || bSettled) && !m_bBEnded;
+        const bool bGrantedCard = strMode == "granted";
+        const bool bStrict = (strMode == "strict" || bAfterFull || bSettled || bGrantedCard) && !m_bBEnded;
         QuietAll();
         // (A controller out of service or not answering took no full download.)
         if (bAfterFull && !m_dropped.contains(nFullController) && !m_outOfService.contains(nFullController))
@@ -698,14 +708,15 @@ class TestRightInterleavings : public QObject
                              .arg(strCard.section(':', 0, 0), strPerson, strHeld,
                                   strGranted.isEmpty() ? QString("nothing") : strGranted);
             }
-            if (bAfterFull && bStrict && nCode == nFullController && !m_strays.contains(nCode)) {
+            if ((bAfterFull || bGrantedCard) && bStrict && nCode == nFullController && !m_strays.contains(nCode)) {
                 QSet<QString> held;
                 for (const QString& strCard : HeldCards(*m_pEmulator, i))
                     held.insert(CardKey(strCard.section(':', 0, 0)));
+                const QSet<QString>& onItsWay = bAfterFull ? pending : unsettled;
                 for (auto it = granted.cbegin(); it != granted.cend(); ++it) {
                     const QString strPerson = holders.value(it.key());
-                    if (!held.contains(it.key()) && !pending.contains(strPerson)
-                        && !pending.contains(strPerson + "," + strDevice))
+                    if ((bAfterFull || it.key() == CardKey(strGrantedCard)) && !held.contains(it.key())
+                        && !onItsWay.contains(strPerson) && !onItsWay.contains(strPerson + "," + strDevice))
                         wrong << QString("%1 of %2 missing, granted %3").arg(it.key(), strPerson, it.value());
                 }
             }
@@ -1112,28 +1123,8 @@ class TestRightInterleavings : public QObject
         // download of that controller is held at its end's read of the
         // grants, or later.
         QRandomGenerator ends(quint32(nSeed) * 374761393u ^ 0x3c6ef372u);
-        // Where no download is held (one held again at its end's read of
-        // the grants is held until its resumption), outside B's end.
         const auto freePlace = [&] {
-            QList<int> places;
-            QSet<QString> held;
-            bool bEnded = false;
-            for (int nAt = 0; nAt <= steps.size(); ++nAt) {
-                if (held.isEmpty() && !bEnded)
-                    places << nAt;
-                if (nAt == steps.size())
-                    break;
-                const QString strWho = steps[nAt].section(' ', 0, 0);
-                const QString strWhat = steps[nAt].section(' ', 1, 1);
-                if (strWhat.endsWith("-paused"))
-                    held.insert(strWho);
-                else if (strWhat == "full-download-resume" || strWhat == "download-resume")
-                    held.remove(strWho);
-                else if (strWhat == "kill")
-                    bEnded = true, held.remove(strWho);
-                else if (strWhat == "start")
-                    bEnded = false;
-            }
+            const QList<int> places = FreePlaces(steps);
             return places.value(ends.bounded(int(places.size())));
         };
         const auto otherOf = [](const QString& strClient) { return strClient == "A" ? QString("B") : QString("A"); };
@@ -1228,6 +1219,7 @@ class TestRightInterleavings : public QObject
             steps = steps.mid(0, nAt) + block + steps.mid(nAt);
         }
         steps = WithServiceCycle(nSeed, steps);
+        steps = WithCardsGivenMeanwhile(nSeed, steps);
         // Between "B kill" and "B start" only A's steps run: a step of B the
         // draws above put there (a held download, a reissue) goes right
         // after the start, in its order.
@@ -1240,6 +1232,39 @@ class TestRightInterleavings : public QObject
             steps = steps.mid(0, nKill + 1) + between + QStringList{"B start"} + ownSteps + steps.mid(nStart + 1);
         }
         return steps;
+    }
+
+    // Whether a step holds its client's download until a resumption.
+    static bool Holds(const QString& strWhat)
+    {
+        return strWhat.endsWith("-paused") || strWhat == "download-held-prepared";
+    }
+
+    // The places a step may go where no download is held (one held again at
+    // its end's read of the grants is held until its resumption), outside
+    // B's end.
+    static QList<int> FreePlaces(const QStringList& steps)
+    {
+        QList<int> places;
+        QSet<QString> held;
+        bool bEnded = false;
+        for (int nAt = 0; nAt <= steps.size(); ++nAt) {
+            if (held.isEmpty() && !bEnded)
+                places << nAt;
+            if (nAt == steps.size())
+                break;
+            const QString strWho = steps[nAt].section(' ', 0, 0);
+            const QString strWhat = steps[nAt].section(' ', 1, 1);
+            if (Holds(strWhat))
+                held.insert(strWho);
+            else if (strWhat == "full-download-resume" || strWhat == "download-resume")
+                held.remove(strWho);
+            else if (strWhat == "kill")
+                bEnded = true, held.remove(strWho);
+            else if (strWhat == "start")
+                bEnded = false;
+        }
+        return places;
     }
 
     // The places a step may go where strClient ("" any client) holds no download.
@@ -1255,7 +1280,7 @@ class TestRightInterleavings : public QObject
             // A download resumed to its end is held there until its client
             // is killed; one resumed to its read of the grants is held there.
             const QString strWhat = steps[nAt].section(' ', 1, 1);
-            if (strWhat.endsWith("-paused"))
+            if (Holds(strWhat))
                 held.insert(steps[nAt].section(' ', 0, 0));
             else if ((strWhat.contains("-resume") && !strWhat.endsWith("-ending") && !strWhat.endsWith("-at-grants"))
                      || strWhat == "kill")
@@ -1303,6 +1328,129 @@ class TestRightInterleavings : public QObject
         return steps;
     }
 
+    // The controllers that answer, in service and not deleted, before the
+    // step at nAt.
+    static QList<int> ControllersAt(const QStringList& steps, int nAt)
+    {
+        QSet<int> dropped, outOfService, deleted;
+        for (int i = 0; i < nAt && i < steps.size(); ++i) {
+            const QStringList words = steps[i].split(' ');
+            const QString strWhat = words.value(1);
+            const int nCode = words.value(2).toInt();
+            if (strWhat == "drop")
+                dropped.insert(nCode);
+            else if (strWhat == "back")
+                dropped.remove(nCode);
+            else if (strWhat == "out-of-service")
+                outOfService.insert(nCode);
+            else if (strWhat == "in-service")
+                outOfService.remove(nCode);
+            else if (strWhat == "delete-controller")
+                deleted.insert(nCode);
+        }
+        QList<int> answering;
+        for (int nCode : kControllers) {
+            if (!dropped.contains(nCode) && !outOfService.contains(nCode) && !deleted.contains(nCode))
+                answering << nCode;
+        }
+        return answering;
+    }
+
+    // Drawn apart (after every other draw of the held downloads), so that
+    // each seed keeps its other steps; each block where no download is held
+    // and on a controller that answers and is in service there:
+    // - a card given to a new person and written by one client while the
+    //   other's download of changes of that controller is held once
+    //   prepared (download-held-prepared), having read that nobody holds
+    //   the card: a removal of it queued by an earlier failure (the card's
+    //   person deleted while the controller was out of service, the
+    //   download of the controller put back in service not reaching it),
+    //   or the card dropped by its person, whose change that download
+    //   writes; now and then a strict check after it, that the card is
+    //   there too (check-cards granted);
+    // - a full download of a controller while every controller refuses the
+    //   card records written (refuse-writes full), a check after it now and
+    //   then;
+    // - where B is not ended otherwise: B's download of its grant of a
+    //   person held, A deleting the person and giving the card to another
+    //   granted there, B writing the card with the deleted person's doors
+    //   and ended before its end's read of the grants; the removal B's
+    //   start queues is taken up by a full download whose writes are
+    //   refused, and must wait in the queue after it.
+    static QStringList WithCardsGivenMeanwhile(quint64 nSeed, QStringList steps)
+    {
+        QRandomGenerator random(quint32(nSeed) * 2654435761u ^ 0x2f6b1d3bu);
+        const auto otherOf = [](const QString& strClient) { return strClient == "A" ? QString("B") : QString("A"); };
+        const auto client = [&] { return random.bounded(3) == 0 ? QString("B") : QString("A"); };
+        // A free place with a controller there, or false.
+        const auto place = [&](int* pAt, int* pController) {
+            const QList<int> places = FreePlaces(steps);
+            *pAt = places.value(random.bounded(int(places.size())));
+            const QList<int> answering = ControllersAt(steps, *pAt);
+            if (answering.isEmpty())
+                return false;
+            *pController = answering.value(random.bounded(int(answering.size())));
+            return true;
+        };
+        int nAt = 0;
+        int nController = 0;
+        if (random.bounded(2) == 0 && place(&nAt, &nController)) {
+            const QString strHolder = client();
+            const QString strGiver = otherOf(strHolder);
+            const QString strCard = QString("9A0000%1").arg(10 + random.bounded(80));
+            QStringList block = {"A person-add P8 " + strCard, QString("A grant P8 %1 8 01FFFFFF").arg(nController),
+                                 "A download", "A quiet", "A commit", "A quiet"};
+            if (random.bounded(2) == 0) {
+                const QString strSwitch = client();
+                block << QString("%1 out-of-service %2").arg(strSwitch).arg(nController)
+                      << client() + " person-delete P8" << QString("A drop %1").arg(nController)
+                      << QString("%1 in-service %2").arg(strSwitch).arg(nController) << strSwitch + " quiet"
+                      << QString("A back %1").arg(nController);
+            } else {
+                block << QString("%1 person-cards P8 9A0001%2").arg(strHolder).arg(10 + random.bounded(80));
+            }
+            block << QString("%1 download-held-prepared %2").arg(strHolder).arg(nController)
+                  << QString("%1 person-add P9 %2").arg(strGiver, strCard)
+                  << QString("%1 grant P9 %2 4 FF0%3FFFF").arg(strGiver).arg(nController).arg(random.bounded(4))
+                  << strGiver + " download" << strGiver + " quiet";
+            if (random.bounded(2) == 0)
+                block << strGiver + " commit";
+            block << strHolder + " download-resume";
+            if (random.bounded(2) == 0)
+                block << QString("A check-cards granted %1 %2").arg(nController).arg(strCard);
+            steps = steps.mid(0, nAt) + block + steps.mid(nAt);
+        }
+        if (random.bounded(3) == 0 && place(&nAt, &nController)) {
+            steps.insert(nAt, QString("%1 refuse-writes full %2").arg(client()).arg(nController));
+            if (random.bounded(2) == 0)
+                steps.insert(nAt + 1, random.bounded(2) == 0 ? "A check-cards" : "A check-cards strict");
+        }
+        if (steps.indexOf("B kill") < 0 && random.bounded(5) == 0 && place(&nAt, &nController)) {
+            const QString strCard = QString("9B0000%1").arg(10 + random.bounded(80));
+            const QString strFull = client();
+            const QStringList block = {
+                "A person-add P10 " + strCard,
+                QString("B grant P10 %1 %2").arg(nController).arg(nController == 1 ? "12 0101FFFF" : "8 01FFFFFF"),
+                "B download-paused",
+                "A person-delete P10",
+                "A person-add P11 " + strCard,
+                QString("A grant P11 %1 4 FF01FFFF").arg(nController),
+                "A download",
+                "A commit",
+                "A quiet",
+                "B download-resume-at-grants",
+                "B kill",
+                "B start",
+                QString("%1 refuse-writes full %2").arg(strFull).arg(nController),
+                strFull + " commit",
+                "A check-cards",
+                "A download",
+                "A check-cards strict"};
+            steps = steps.mid(0, nAt) + block + steps.mid(nAt);
+        }
+        return steps;
+    }
+
     // Whether the held downloads of a cut-down list still pair up as drawn: a
     // pause whose resumption was cut, a client's own step between its pause
     // and its resumption, or a step that waits for both clients while a
@@ -1323,7 +1471,7 @@ class TestRightInterleavings : public QObject
                 ending.remove(strClient);
                 continue;
             }
-            if (strWhat.endsWith("-paused")) {
+            if (Holds(strWhat)) {
                 if (held.contains(strClient))
                     return false;
                 held.insert(strClient);
@@ -1883,9 +2031,13 @@ private slots:
         // read: the pairs that marked were left marked. 22170, 22174: a
         // check after a full download of a controller out of service took
         // the cards put there behind the clients for cards the download
-        // left (a controller it did not reach keeps them).
+        // left (a controller it did not reach keeps them). 40456: B's
+        // download of P4's grant on controller 1 wrote D4 and found the
+        // controller gone before E5 (dropped); A had deleted P4 and given
+        // the code again with its cards meanwhile, so P4's rows were gone
+        // and P4 held the card: D4 kept the old grant with nothing pending.
         CheckSeeds::AddSeedRows({1, 2, 3, 1113, 7023, 7026, 8031, 8092, 9102, 9131, 9134, 10035, 11044, 11073, 11208,
-                                 11249, 15024, 22170, 22174});
+                                 11249, 15024, 22170, 22174, 40456});
     }
 
     void everySequenceOfPersonLivesWithDownloadsHeld()
@@ -2156,7 +2308,10 @@ private slots:
         // removal up unable to settle it (the database refusing its read of
         // the card's holders, the controllers refusing its write): the
         // removal counted as done, and A1 kept P1's doors for good.
-        for (const QString& strFault : {QString("fail-read end-holders refusal"), QString("refuse-writes")})
+        // With a full download whose writes are refused, the removal it kept
+        // for P5 went as done, and A1 kept P1's doors until another full download.
+        for (const QString& strFault : {QString("fail-read end-holders refusal"), QString("refuse-writes"),
+                                        QString("refuse-writes full 1")})
             QTest::newRow(qPrintable("queued removal of a card its new holder's download wrote before, end refused: "
                                      + strFault))
                 << QStringList{"B grant P1 1 12 0101FFFF",   "B download-paused", "A person-delete P1",
@@ -2165,6 +2320,28 @@ private slots:
                                "B kill",                     "B start",           "A " + strFault,
                                "A commit",                   "A check-cards",     "A download",
                                "A check-cards strict"};
+        // P8's card deleted while controller 2 was out of service, and its
+        // removal not downloaded as the controller came back (not
+        // answering). A's download of controller 2 read that nobody holds
+        // the card and was held; B then gave it to P9 with door 1 there,
+        // and its download wrote it. A's download took the card off as
+        // queued, and P9 was refused at its door with nothing pending.
+        QTest::newRow("queued card given and written while a download held once prepared")
+            << QStringList{"A person-add P8 9A000011", "A grant P8 2 8 01FFFFFF",    "A download",
+                           "A quiet",                  "A commit",                   "A quiet",
+                           "A out-of-service 2",       "A person-delete P8",         "A drop 2",
+                           "A in-service 2",           "A quiet",                    "A back 2",
+                           "A download-held-prepared 2", "B person-add P9 9A000011", "B grant P9 2 4 FF02FFFF",
+                           "B download",               "B quiet",                    "B commit",
+                           "A download-resume",        "A check-cards granted 2 9A000011"};
+        // B's download of P4's grant on controller 1 wrote D4 and failed on
+        // E5; meanwhile A had deleted P4 and given the code again with its
+        // cards and no right there (seed 40456 of the held downloads). No
+        // row of P4 was left pending and P4 held D4, so nothing came back
+        // to it: D4 kept the old grant.
+        QTest::newRow("card an entry that failed wrote, its person given again")
+            << QStringList{"B grant P4 1 12 0102FFFF", "B refuse-writes", "B download-paused", "A person-again P4",
+                           "B download-resume",        "A drop 1",        "A check-cards strict"};
         // B's download of its grant of P1 read it; A's delete of P1 took A1
         // off controller 1 and committed; B then wrote A1 back and ended
         // before its end's read of the grants. A's delete then queued A1
@@ -2203,6 +2380,8 @@ private slots:
     void personLivesEndAsTheDatabaseGrants()
     {
         REQUIRE_TEST_DB(m_fx->server);
+        if (!CheckSeeds::RowInShard(m_nRowsRun++))
+            QSKIP("another shard's row");
         QFETCH(QStringList, steps);
         m_bPersonLives = true;
         const auto restore = qScopeGuard([this] { m_bPersonLives = false; });

@@ -168,6 +168,9 @@ private slots:
     void aFullDownloadsEndLooksAgainAtWhatItWrote();
     void aQueuedRemovalTheEndCannotSettleStaysQueued_data();
     void aQueuedRemovalTheEndCannotSettleStaysQueued();
+    void aCardGivenAfterTheDownloadWasPreparedIsWrittenBack_data();
+    void aCardGivenAfterTheDownloadWasPreparedIsWrittenBack();
+    void theCardsAnEntryThatFailedWroteAreSettled();
     void aStrayGrantedWhileTheEndRanIsWrittenNotRemoved();
     void aFullDownloadsEndCutShortFails();
     void everyFailureOfAFullDownloadsEndIsTold();
@@ -1508,17 +1511,22 @@ static QStringList FullDownloadEnds(const QSignalSpy& messages)
 // settling it is the download's end's. An end that cannot settle it (the
 // database refuses its read of the card's holders, the controller refuses the
 // holder's grant) queues it again: the answer clears nothing, and the next
-// download gives the card its holder's grant.
+// download gives the card its holder's grant. A full download writes the
+// holder's card in its write pass; refused there, the card goes back to the
+// queue all the same.
 void TestRightDownload::aQueuedRemovalTheEndCannotSettleStaysQueued_data()
 {
     QTest::addColumn<QString>("refused");
-    QTest::newRow("the end's read of the card's holders refused") << "read";
-    QTest::newRow("the holder's grant refused by the controller") << "write";
+    QTest::addColumn<bool>("bFull");
+    QTest::newRow("the end's read of the card's holders refused") << "read" << false;
+    QTest::newRow("the holder's grant refused by the controller") << "write" << false;
+    QTest::newRow("the holder's grant refused in a full download") << "write" << true;
 }
 
 void TestRightDownload::aQueuedRemovalTheEndCannotSettleStaysQueued()
 {
     QFETCH(QString, refused);
+    QFETCH(bool, bFull);
     RightsFixture fx("rdl_requeue");
     REQUIRE_TEST_DB(fx.server);
     START_CLEAN(fx, pDb);
@@ -1545,7 +1553,8 @@ void TestRightDownload::aQueuedRemovalTheEndCannotSettleStaysQueued()
         } else {
             Command("failOps", 0, {{"ops", QJsonArray{"recordUpdate"}}});
         }
-        pManager->QueueDownloadRight(nChanged);
+        const int nAll = 0;
+        pManager->QueueDownloadRight(bFull ? nAll : nChanged);
         QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
     }
     Command("failOps", 0, {{"ops", QJsonArray()}});
@@ -1562,6 +1571,103 @@ void TestRightDownload::aQueuedRemovalTheEndCannotSettleStaysQueued()
     QVERIFY(pDb->SetRightsSyncOK(Confirmations(messages)));
     QCOMPARE(Cards(*m_pEmulator, 0), QStringList{"1001:0:0"});
     QCOMPARE(fx.AdminValue("SELECT COUNT(*) FROM ACM_CARD_REMOVAL"), QString("0"));
+    DeviceOperManager::ReleaseInstance();
+}
+
+// A download's removal pass takes a queued or dropped card off unless another
+// person held it when the download was prepared. Another client may give the
+// card and write it after that read: the pass takes it off all the same, and
+// the download's end, looking again, writes it back with its new holder's grant.
+void TestRightDownload::aCardGivenAfterTheDownloadWasPreparedIsWrittenBack_data()
+{
+    QTest::addColumn<bool>("bQueued");
+    QTest::addColumn<QStringList>("cards");
+    QTest::newRow("a queued removal") << true << QStringList{"1001:0:0"};
+    QTest::newRow("a card its person dropped") << false << QStringList{"1001:0:0", "1003:1:1"};
+}
+
+void TestRightDownload::aCardGivenAfterTheDownloadWasPreparedIsWrittenBack()
+{
+    QFETCH(bool, bQueued);
+    QFETCH(QStringList, cards);
+    RightsFixture fx("rdl_given_meanwhile");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddController(1, 4));
+    if (bQueued) {
+        // The card as a deleted person had it (doors 0 and 1), queued for removal.
+        QVERIFY(PutCard(0, "1001", QJsonArray{0, 1}, QJsonArray{0, 0}));
+        FIXTURE_OK(fx.AdminExec("INSERT INTO ACM_CARD_REMOVAL (DEVICE_CODE, CARD_NUMBER, OWNER_CODE) "
+                                "VALUES (1, '1001', 'P1')"));
+    } else {
+        // P1's card 1001 on door 1, then P1 given 1003 instead.
+        FIXTURE_OK(fx.AddPerson("P1", "1001"));
+        FIXTURE_OK(fx.AddDeviceRight("P1", 1, 4, "FF02FFFF", 0x1001));
+        QVERIFY(PutCard(0, "1001", QJsonArray{1}, QJsonArray{1}));
+        STAFF staff;
+        staff.OWNER_CODE = "P1";
+        QVERIFY(pDb->GetStaff(&staff));
+        staff.CARD_NUMBER = "1003";
+        QVERIFY2(pDb->ModifyStaff(staff, true, QString(), QString()), qPrintable(pDb->GetLastError()));
+    }
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    pManager->AddDevice(&device);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    {
+        // Held once prepared, as it begins to note itself before its card passes.
+        StatementHold hold(pDb, "IS_USED_LOCK(CLIENT_LOCK) IS NULL AND DEVICE_CODE =");
+        const int nChanged = 1;
+        pManager->QueueDownloadRight(nChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(hold.Entered(), 20000);
+        // Another client gives 1001 to P5 with door 0, and its download writes it.
+        FIXTURE_OK(fx.AddPerson("P5", "1001"));
+        FIXTURE_OK(fx.AddDeviceRight("P5", 1, 8, "01FFFFFF", 0x1001));
+        QVERIFY(PutCard(0, "1001", QJsonArray{0}, QJsonArray{0}));
+        hold.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+    }
+    QCOMPARE(Cards(*m_pEmulator, 0), cards);
+    DeviceOperManager::ReleaseInstance();
+}
+
+// A person's entry whose second card the controller did not answer has
+// written its first with the grant the download read. Meanwhile another
+// client deleted the person and gave the code again, with the same cards and
+// no right there: no row of the person is left pending to come back to the
+// card, and the person holds it. The download's end settles what the entry
+// may have written: granted nothing there, the card goes.
+void TestRightDownload::theCardsAnEntryThatFailedWroteAreSettled()
+{
+    RightsFixture fx("rdl_failed_entry");
+    REQUIRE_TEST_DB(fx.server);
+    START_CLEAN(fx, pDb);
+    FIXTURE_OK(fx.AddController(1, 4));
+    FIXTURE_OK(fx.AddPerson("P1", "1001,1002"));
+    FIXTURE_OK(SaveRightEdit(pDb, "P1", 1, 8, "01FFFFFF", 1));
+
+    DeviceOperManager* pManager = DeviceOperManager::Instance();
+    DEVICE device = EmulatedDevice(*m_pEmulator, 0, 1, 4);
+    pManager->AddDevice(&device);
+    QSignalSpy progress(pManager, &DeviceOperManager::DeviceProcessSignal);
+    {
+        // Held once its rows are read (before its read of the removal queue).
+        StatementHold hold(pDb, "UPDATE ACM_CARD_REMOVAL SET SEND_STAMP");
+        const int nChanged = 1;
+        pManager->QueueDownloadRight(nChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(hold.Entered(), 20000);
+        for (const QString& strTable : {QString("ACM_owner"), QString("ACM_OWNER_EXIT"),
+                                        QString("ACM_ACCESS_DEVICE_RIGHT"), "`" + pDb->GetDeviceRightChangeTable() + "`"})
+            FIXTURE_OK(fx.AdminExec("DELETE FROM " + strTable + " WHERE OWNER_CODE = 'P1'"));
+        FIXTURE_OK(fx.AddPerson("P1", "1001,1002"));
+        // The first card's write is answered, the second's is not.
+        Command("failOps", 0, {{"ops", QJsonArray{"recordUpdate"}}, {"error", 2}, {"after", 1}});
+        hold.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(BatchEnded(progress), 20000);
+    }
+    Command("failOps", 0, {{"ops", QJsonArray()}});
+    QCOMPARE(Cards(*m_pEmulator, 0), QStringList());
     DeviceOperManager::ReleaseInstance();
 }
 
