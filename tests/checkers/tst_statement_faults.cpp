@@ -1193,6 +1193,15 @@ private:
             }},
             // The role doors' read refused.
             {238}};
+        // The multi-card group switched on: its row stored, then its
+        // members and their holders read for the controller.
+        ops << ControllerOperation{"multi-card group switched on",
+                                   kDoorGroups,
+                                   {"ACM_COMBOCARD_GROUP", "ACM_COMBOCARD_PERSON"},
+                                   {},
+                                   FaultAt::Window,
+                                   {[](OrvoClient& client) { client.OnModifyMuchCardOpenDoorStatus("2|1", 1); }},
+                                   {1, 2}};
         return ops;
     }
 
