@@ -1201,7 +1201,8 @@ private:
                                    {},
                                    FaultAt::Window,
                                    {[](OrvoClient& client) { client.OnModifyMuchCardOpenDoorStatus("2|1", 1); }},
-                                   {1, 2}};
+                                   // The members' read timed out.
+                                   {1, 1002}};
         return ops;
     }
 
