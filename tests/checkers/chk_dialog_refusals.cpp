@@ -598,8 +598,14 @@ class CheckDialogRefusals : public QObject
             const int nAt = 1 + int((n / 3) % quint32(names.size() - 1));
             nTouched = nAt;
             if (nWhich == 1) {
-                QString strName = names[nAt].toString();
-                names[nAt] = strName.left(strName.lastIndexOf('\\') + 1) + "Unit " + QString::number(n % 5);
+                // A rename to another name: one to the name it has renames
+                // nothing, and a save beside another client's change of it
+                // is stored.
+                const QString strName = names[nAt].toString();
+                QString strRenamed = strName.left(strName.lastIndexOf('\\') + 1) + "Unit " + QString::number(n % 5);
+                if (strRenamed == strName)
+                    strRenamed += QLatin1Char('+');
+                names[nAt] = strRenamed;
             } else {
                 names.removeAt(nAt);
                 ids.removeAt(nAt);
@@ -3049,8 +3055,12 @@ private slots:
     // compare (or the role delete's read of its doors) is taken out; 25 once
     // found a password change with its account gone checked as a save, 1042
     // another client's rename to the name the role already had taken for a
-    // change, 1098 a new department added below none when every one was gone.
-    void smallFormsOfTwoClientsAreAllOrNothing_data() { CheckSeeds::AddSeedRows({3, 7, 17, 25, 1042, 1098}); }
+    // change, 1098 a new department added below none when every one was gone,
+    // 2072 a department's rename to the name it had taken for a rename.
+    void smallFormsOfTwoClientsAreAllOrNothing_data()
+    {
+        CheckSeeds::AddSeedRows({3, 7, 17, 25, 1042, 1098, 2072});
+    }
     void smallFormsOfTwoClientsAreAllOrNothing()
     {
         QFETCH(quint64, seed);
