@@ -598,12 +598,13 @@ class CheckDialogRefusals : public QObject
             const int nAt = 1 + int((n / 3) % quint32(names.size() - 1));
             nTouched = nAt;
             if (nWhich == 1) {
-                // A rename to another name: one to the name it has renames
-                // nothing, and a save beside another client's change of it
-                // is stored.
+                // A rename to a name no department has: one to the name it
+                // has renames nothing (a save beside another client's change
+                // of it is stored), and persons know their department by its
+                // full name, so two of one name are not told apart.
                 const QString strName = names[nAt].toString();
                 QString strRenamed = strName.left(strName.lastIndexOf('\\') + 1) + "Unit " + QString::number(n % 5);
-                if (strRenamed == strName)
+                while (names.contains(strRenamed))
                     strRenamed += QLatin1Char('+');
                 names[nAt] = strRenamed;
             } else {
@@ -623,7 +624,7 @@ class CheckDialogRefusals : public QObject
             m_main.departments = *pDialog->GetDeptList();
         };
         if (step.bOtherClient && !stored.empty())
-            return DepartmentChangedMeanwhile(n, stored, nTouched, pDialog, pSave);
+            return DepartmentChangedMeanwhile(n, stored, names, nTouched, pDialog, pSave);
         return QString();
     }
 
@@ -633,18 +634,25 @@ class CheckDialogRefusals : public QObject
     // read, and the tree, the window's persons and the person dialog show
     // the departments as stored now; a save beside it is stored, and the
     // window follows the other change as well. The other change stands.
-    QString DepartmentChangedMeanwhile(quint32 n, const std::vector<DEPARTMENT>& stored, int nTouched,
-                                       CDepartmentManager* pDialog, Save* pSave)
+    QString DepartmentChangedMeanwhile(quint32 n, const std::vector<DEPARTMENT>& stored, const QVariantList& names,
+                                       int nTouched, CDepartmentManager* pDialog, Save* pSave)
     {
         const bool bTouched = nTouched >= 0 && (n >> 20) % 3 != 0;
         const int nOther = bTouched ? nTouched : int((quint32(std::max(nTouched, 0)) + 1 + (n >> 24) % 2)
                                                     % quint32(stored.size()));
         const DEPARTMENT read = stored[size_t(nOther)];
         const int nHow = int((n >> 22) % 3);
-        // Each a change of the stored row: not the name or note it has.
+        // Each a change of the stored row: not the name or note it has, nor
+        // a name another department has or gets from this save (persons
+        // know their department by its full name).
         QString strTheirs = read.FULL_NAME.left(read.FULL_NAME.lastIndexOf('\\') + 1)
                             + QStringLiteral("Theirs %1").arg(n % 7);
-        if (strTheirs == read.FULL_NAME)
+        QStringList taken;
+        for (const DEPARTMENT& dept : stored)
+            taken << SiteWindow::Single(dept.FULL_NAME);
+        for (const QVariant& name : names)
+            taken << name.toString();
+        while (taken.contains(SiteWindow::Single(strTheirs)))
             strTheirs += QLatin1Char('+');
         const QString strNote = QStringLiteral("noted %1").arg(n);
         // A note comes from another program; a rename or a delete from the
@@ -3056,10 +3064,11 @@ private slots:
     // found a password change with its account gone checked as a save, 1042
     // another client's rename to the name the role already had taken for a
     // change, 1098 a new department added below none when every one was gone,
-    // 2072 a department's rename to the name it had taken for a rename.
+    // 2072 a department's rename to the name it had taken for a rename, 2132
+    // one to another department's name, 2218 the other client's to one.
     void smallFormsOfTwoClientsAreAllOrNothing_data()
     {
-        CheckSeeds::AddSeedRows({3, 7, 17, 25, 1042, 1098, 2072});
+        CheckSeeds::AddSeedRows({3, 7, 17, 25, 1042, 1098, 2072, 2132, 2218});
     }
     void smallFormsOfTwoClientsAreAllOrNothing()
     {
