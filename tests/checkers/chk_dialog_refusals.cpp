@@ -2853,40 +2853,53 @@ class CheckDialogRefusals : public QObject
         return steps;
     }
 
+    // Whose the other edit of a step drawn alone is.
+    enum class OtherEditBy { ThisWindow, OtherClient, OtherClientWhenDrawn };
+
+    // Saves of the given kinds alone (a kind listed twice drawn twice as
+    // often), each meeting one of `meetings`; per step the kind, the meeting
+    // and the input are drawn in that order, so a seed keeps its steps.
+    static QList<Step> GenerateAlone(quint64 nSeed, const QList<Kind>& kinds, const QList<Meets>& meetings,
+                                     OtherEditBy by, int nCount)
+    {
+        QRandomGenerator random(nSeed);
+        QList<Step> steps;
+        for (int i = 0; i < nCount; ++i) {
+            Step step;
+            step.kind = kinds.at(random.bounded(int(kinds.size())));
+            step.draw = DrawOne(random, meetings);
+            step.nInput = random.generate();
+            step.bOtherClient = by == OtherEditBy::OtherClient
+                                || (by == OtherEditBy::OtherClientWhenDrawn && step.draw.meets == Meets::OtherEdit);
+            steps << step;
+        }
+        return steps;
+    }
+
+    // Another edit meanwhile drawn more often than the rest together.
+    static const QList<Meets>& MostlyOtherEdits()
+    {
+        static const QList<Meets> meetings = {Meets::Nothing,   Meets::InputRefused, Meets::DatabaseFault,
+                                              Meets::OtherEdit, Meets::OtherEdit,    Meets::OtherEdit,
+                                              Meets::OtherEdit};
+        return meetings;
+    }
+
     // Time-group and holiday saves alone, with another edit meanwhile drawn
     // more often than the rest together: mostly another client's
     // (ScheduleEditMeanwhile).
     static QList<Step> GenerateSchedules(quint64 nSeed, int nCount)
     {
-        QRandomGenerator random(nSeed ^ 0x5c4ed0u);
-        QList<Step> steps;
-        for (int i = 0; i < nCount; ++i) {
-            Step step;
-            step.kind = random.bounded(2) ? Holiday : TimeGroup;
-            step.draw = DrawOne(random, {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::OtherEdit,
-                                         Meets::OtherEdit, Meets::OtherEdit, Meets::OtherEdit});
-            step.nInput = random.generate();
-            steps << step;
-        }
-        return steps;
+        return GenerateAlone(nSeed ^ 0x5c4ed0u, {TimeGroup, Holiday}, MostlyOtherEdits(), OtherEditBy::ThisWindow,
+                             nCount);
     }
 
     // Person dialog and card loss saves alone, another client's edit of the
     // same person meanwhile drawn more often than the rest together.
     static QList<Step> GeneratePersons(quint64 nSeed, int nCount)
     {
-        QRandomGenerator random(nSeed ^ 0x9e3505u);
-        QList<Step> steps;
-        for (int i = 0; i < nCount; ++i) {
-            Step step;
-            step.kind = random.bounded(2) ? CardLoss : Person;
-            step.draw = DrawOne(random, {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::OtherEdit,
-                                         Meets::OtherEdit, Meets::OtherEdit, Meets::OtherEdit});
-            step.nInput = random.generate();
-            step.bOtherClient = true;
-            steps << step;
-        }
-        return steps;
+        return GenerateAlone(nSeed ^ 0x9e3505u, {Person, CardLoss}, MostlyOtherEdits(), OtherEditBy::OtherClient,
+                             nCount);
     }
 
     // The small forms alone (the role dialogs, the department tree, the
@@ -2895,38 +2908,19 @@ class CheckDialogRefusals : public QObject
     // more often than the rest together.
     static QList<Step> GenerateSmallForms(quint64 nSeed, int nCount)
     {
-        QRandomGenerator random(nSeed ^ 0x5a11f0a5ULL);
-        static const QList<Kind> kinds = {Role, DepartmentTree, AttendanceRules, PasswordChange};
-        QList<Step> steps;
-        for (int i = 0; i < nCount; ++i) {
-            Step step;
-            step.kind = kinds.at(random.bounded(int(kinds.size())));
-            step.draw = DrawOne(random, {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::OtherEdit,
-                                         Meets::OtherEdit, Meets::OtherEdit});
-            step.bOtherClient = step.draw.meets == Meets::OtherEdit;
-            step.nInput = random.generate();
-            steps << step;
-        }
-        return steps;
+        return GenerateAlone(nSeed ^ 0x5a11f0a5ULL, {Role, DepartmentTree, AttendanceRules, PasswordChange},
+                             {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::OtherEdit,
+                              Meets::OtherEdit, Meets::OtherEdit},
+                             OtherEditBy::OtherClientWhenDrawn, nCount);
     }
 
     // Multi-card group saves alone (a new group or a group changed in either
-    // dialog), another operator's client's change or delete of the group
-    // meanwhile drawn more often than the rest together.
+    // dialog, the change twice as often), another operator's client's change
+    // or delete of the group meanwhile drawn more often than the rest together.
     static QList<Step> GenerateComboGroups(quint64 nSeed, int nCount)
     {
-        QRandomGenerator random(nSeed ^ 0xc0b0c4dULL);
-        QList<Step> steps;
-        for (int i = 0; i < nCount; ++i) {
-            Step step;
-            step.kind = random.bounded(3) == 0 ? NewComboGroups : ComboGroup;
-            step.draw = DrawOne(random, {Meets::Nothing, Meets::InputRefused, Meets::DatabaseFault, Meets::OtherEdit,
-                                         Meets::OtherEdit, Meets::OtherEdit, Meets::OtherEdit});
-            step.nInput = random.generate();
-            step.bOtherClient = true;
-            steps << step;
-        }
-        return steps;
+        return GenerateAlone(nSeed ^ 0xc0b0c4dULL, {NewComboGroups, ComboGroup, ComboGroup}, MostlyOtherEdits(),
+                             OtherEditBy::OtherClient, nCount);
     }
 
     // The password of the operator "desk" after a step: the one before, the
